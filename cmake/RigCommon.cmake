@@ -1,0 +1,74 @@
+# Shared build rules: warnings, sanitizers, and the helpers every module uses to add
+# tests, fuzz targets and benchmarks the same way.
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(RIG_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+if(RIG_SANITIZE OR RIG_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(RIG_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "RIG_FUZZ needs clang (use the 'fuzz' preset)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# rig_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable in <build>/tests, each test case registered with CTest.
+function(rig_add_gtest name)
+    if(NOT RIG_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                             BUILD_RPATH "${RIG_BIN_DIR}")
+    target_compile_definitions(${name} PRIVATE RIG_BIN_DIR="${RIG_BIN_DIR}"
+                                               RIG_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
+                         TIMEOUT 120 ENVIRONMENT "ORMCS_BROADCAST_ADDR=127.255.255.255;QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# rig_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+# A libFuzzer target (LLVMFuzzerTestOneInput). With RIG_FUZZ it links libFuzzer and joins the
+# 'fuzzers' target that the fuzz smoke run builds; otherwise it links a small driver that replays
+# the seed corpus fuzz/corpus/<name>/ and that replay runs as an ordinary test.
+function(rig_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    if(RIG_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+        if(NOT TARGET fuzzers)
+            add_custom_target(fuzzers)
+        endif()
+        add_dependencies(fuzzers ${name})
+    elseif(RIG_BUILD_TESTS)
+        add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+        add_test(NAME fuzz_replay.${name} COMMAND ${name} ${corpus})
+        set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+    endif()
+endfunction()
+
+# rig_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(rig_add_benchmark name)
+    if(NOT RIG_BUILD_BENCH OR RIG_FUZZ)
+        return()
+    endif()
+    find_package(benchmark REQUIRED)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+                                             BUILD_RPATH "${RIG_BIN_DIR}")
+endfunction()
