@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+/// Identifies a message target; 0 means none.
+using TargetHandle = std::uintptr_t;
+
+/// How a target queues a posted message onto its own thread.
+using PostFunction = std::function<void(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
+
+/// Registers a target and returns its handle. Handles are never reused in one process.
+TargetHandle RegisterTarget(PostFunction post);
+
+/// Removes a target. When this returns, no call of its post function is running or will start.
+/// Must not be called from inside that target's own post function.
+void UnregisterTarget(TargetHandle handle);
+
+/// Hands a message to a target's post function. Returns false when the handle is unknown or
+/// already removed, as posting to a destroyed window fails.
+bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+
+/// One posted message.
+struct Message {
+    uint32_t msg = 0;
+    uintptr_t wparam = 0;
+    intptr_t lparam = 0;
+};
+
+/// A message target for owners without a window: posts are queued here and taken by the
+/// owner's thread. Registers itself on construction and unregisters on destruction.
+class MessageQueue {
+  public:
+    MessageQueue();
+    ~MessageQueue();
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
+    /// The handle to post to.
+    TargetHandle handle() const { return handle_; }
+
+    /// Takes the oldest message, waiting up to `timeoutMs` (0: do not wait).
+    bool WaitOne(Message& out, int timeoutMs);
+
+    /// Takes every queued message.
+    std::vector<Message> Drain();
+
+  private:
+    void Push(const Message& m);
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Message> queue_;
+    TargetHandle handle_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+/// Per-user settings folder: $XDG_CONFIG_HOME/Norvak/ORMIX (default ~/.config/Norvak/ORMIX),
+/// created on first use.
+std::filesystem::path UserSettingsDir();
+
+/// Folder of the running executable (/proc/self/exe).
+std::filesystem::path ProgramDir();
+
+/// Folder for per-session runtime files: $XDG_RUNTIME_DIR, or /tmp.
+std::filesystem::path RuntimeDir();
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+/// An open serial device (move-only) set to 8N1 raw mode.
+///
+/// The device is held exclusively (TIOCEXCL plus a flock, since root ignores TIOCEXCL).
+/// Reads never wait; writes wait at most the given time.
+class SerialPort {
+  public:
+    /// Opens `path` at `baud` (any rate the driver accepts, e.g. 250000 or 1000000).
+    /// Returns nullptr when the device is missing, in use, or refuses the settings; `error`
+    /// (when given) receives the reason.
+    static std::unique_ptr<SerialPort> Open(const std::string& path, int baud,
+                                            std::string* error = nullptr);
+
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    /// Writes up to `size` bytes, waiting at most `timeoutMs` for the device to take them.
+    /// Returns the number written (less than `size` on time-out), or -1 on error. After a
+    /// complete write the output is drained to the wire.
+    int Write(const void* data, size_t size, int timeoutMs);
+
+    /// Reads what is waiting, without blocking: bytes read, 0 if nothing, -1 on error or hang-up.
+    int Read(void* out, size_t size);
+
+    /// Changes the line rate. Returns false when the driver refuses it.
+    bool SetBaud(int baud);
+
+    /// Discards unread input and unsent output.
+    void Flush();
+
+    /// The device path.
+    const std::string& path() const { return path_; }
+
+  private:
+    SerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_ = -1;
+    std::string path_;
+};
+
+/// Serial devices a controller may be on, in port-number order: ttyACM* and ttyUSB* first,
+/// then ttyS* that are backed by a real UART, each group sorted by number. The environment
+/// variable ORMCS_SERIAL_PORTS (comma-separated device paths) replaces the list.
+std::vector<std::string> SerialPortCandidates();
+
+/// Device path of port number `portNumber` (1-based, like COM1): the n-th candidate, or empty.
+std::string SerialPortPath(int portNumber);
+
+/// Text shown for a port in dialogs: "COM<n> (<path>)", or "COM<n>" when there is no device.
+std::string SerialPortDisplayName(int portNumber);
+
+}  // namespace platform

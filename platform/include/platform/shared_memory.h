@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// Maps a Windows-style object name to a POSIX shared-memory name.
+///
+/// "Local\NAME" and "Global\NAME" drop their prefix; any other name (for example "$NAME$") is
+/// kept literally. The result is "/NAME". Returns an empty string when the mapped name is empty,
+/// longer than NAME_MAX, or contains '/' or '\' (shm_open would treat it as a path).
+std::string ShmNameFor(std::string_view name);
+
+/// A named shared-memory block mapped into this process (move-only, one owner).
+///
+/// Blocks made by Create() belong to this process: it holds a shared flock on the object for
+/// its life and unlinks the name when the block is destroyed. A block whose name exists but
+/// that no live process holds a lock on is left over from a crash; Create() and Exists()
+/// reclaim such a block, but only when it carries our mark (created by this class). Blocks
+/// published by third parties (games, bridges) carry no lock and are never reclaimed; Open()
+/// maps them as they are.
+class SharedMemory {
+  public:
+    /// Creates a new block of `size` bytes (zero-filled), exclusively. Fails (nullptr) when a
+    /// live block of that name exists. A stale block made by this class is reclaimed first.
+    static std::unique_ptr<SharedMemory> Create(std::string_view name, size_t size);
+
+    /// Opens an existing block, read-only or read-write. size() is the object's real size as
+    /// the kernel reports it, which callers must check against the record they expect.
+    /// Returns nullptr when there is no such block or it is empty.
+    static std::unique_ptr<SharedMemory> Open(std::string_view name, bool writable);
+
+    /// True when a block of that name is present. A stale block of ours is reclaimed and
+    /// reported as absent.
+    static bool Exists(std::string_view name);
+
+    ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    SharedMemory(SharedMemory&& other) noexcept;
+    SharedMemory& operator=(SharedMemory&& other) noexcept;
+
+    /// Start of the mapping.
+    void* data() const { return data_; }
+    /// Length of the mapping in bytes.
+    size_t size() const { return size_; }
+    /// True when this object created the block (and will unlink it).
+    bool owner() const { return owner_; }
+
+  private:
+    SharedMemory() = default;
+    void Release();
+
+    int fd_ = -1;
+    void* data_ = nullptr;
+    size_t size_ = 0;
+    bool owner_ = false;
+    std::string posixName_;
+};
+
+}  // namespace platform

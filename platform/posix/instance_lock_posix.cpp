@@ -1,0 +1,34 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+std::unique_ptr<InstanceLock> InstanceLock::Acquire(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return nullptr;
+    std::string path = (RuntimeDir() / (std::string(name) + ".lock")).string();
+    // The file itself stays; only the lock on it matters, and the kernel drops that when the
+    // process ends in any way, so a crash never blocks the next start.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
+}
+
+InstanceLock::~InstanceLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/message_registry.h"
+
+#include <map>
+#include <memory>
+#include <shared_mutex>
+
+namespace platform {
+namespace {
+
+struct Target {
+    PostFunction post;
+    // Posts hold it shared while they call `post`; removal takes it exclusively, so once
+    // removal returns no call is running and `alive` stops any later one.
+    std::shared_mutex calls;
+    bool alive = true;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<TargetHandle, std::shared_ptr<Target>> targets;
+    TargetHandle next = 1;
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry();  // never destroyed: posts may race exit
+    return *registry;
+}
+
+}  // namespace
+
+TargetHandle RegisterTarget(PostFunction post) {
+    if (!post)
+        return 0;
+    auto target = std::make_shared<Target>();
+    target->post = std::move(post);
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    TargetHandle h = r.next++;
+    r.targets.emplace(h, std::move(target));
+    return h;
+}
+
+void UnregisterTarget(TargetHandle handle) {
+    std::shared_ptr<Target> target;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.targets.find(handle);
+        if (it == r.targets.end())
+            return;
+        target = std::move(it->second);
+        r.targets.erase(it);
+    }
+    std::unique_lock calls(target->calls);
+    target->alive = false;
+}
+
+bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    std::shared_ptr<Target> target;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.targets.find(handle);
+        if (it == r.targets.end())
+            return false;
+        target = it->second;
+    }
+    std::shared_lock calls(target->calls);
+    if (!target->alive)
+        return false;
+    target->post(msg, wparam, lparam);
+    return true;
+}
+
+MessageQueue::MessageQueue() {
+    handle_ = RegisterTarget([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+        Push({msg, wparam, lparam});
+    });
+}
+
+MessageQueue::~MessageQueue() {
+    UnregisterTarget(handle_);
+}
+
+void MessageQueue::Push(const Message& m) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(m);
+    }
+    ready_.notify_one();
+}
+
+bool MessageQueue::WaitOne(Message& out, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
+                         [this] { return !queue_.empty(); }))
+        return false;
+    out = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+std::vector<Message> MessageQueue::Drain() {
+    std::lock_guard lock(mutex_);
+    std::vector<Message> all(queue_.begin(), queue_.end());
+    queue_.clear();
+    return all;
+}
+
+}  // namespace platform

@@ -1,0 +1,235 @@
+#include "platform/shared_memory.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+// How blocks made here are told apart from blocks made by other programs.
+//
+// The creator holds a shared flock on the object for its whole life. Beside the object it
+// writes a small "owner mark" object ("/NAME.owner") holding the device and inode of the block
+// it made. A block is stale (left by a crashed creator) when the mark names exactly this block
+// and nobody holds a lock on it. Blocks published by games or bridges have no mark, so they are
+// never taken for stale, even though nobody locks them.
+
+namespace platform {
+namespace {
+
+constexpr mode_t kMode = 0600;  // the same user only: games, plug-ins and this suite share it
+
+struct OwnerMark {
+    uint64_t dev;
+    uint64_t ino;
+};
+
+std::string MarkName(const std::string& posixName) {
+    return posixName + ".owner";
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+bool ReadMark(const std::string& posixName, OwnerMark& mark) {
+    Fd fd(::shm_open(MarkName(posixName).c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return false;
+    return ::pread(fd.get(), &mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark);
+}
+
+bool WriteMark(const std::string& posixName, const struct stat& st) {
+    Fd fd(::shm_open(MarkName(posixName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kMode));
+    if (fd.get() < 0)
+        return false;
+    OwnerMark mark{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return ::pwrite(fd.get(), &mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark);
+}
+
+bool SameObject(const struct stat& st, const OwnerMark& mark) {
+    return static_cast<uint64_t>(st.st_dev) == mark.dev &&
+           static_cast<uint64_t>(st.st_ino) == mark.ino;
+}
+
+enum class Probe { Absent, Live, Reclaimed };
+
+// Looks at an existing object of that name and removes it when it is a stale block of ours.
+Probe ProbeAndReclaim(const std::string& posixName) {
+    Fd fd(::shm_open(posixName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return errno == ENOENT ? Probe::Absent : Probe::Live;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Probe::Live;
+    OwnerMark mark{};
+    if (!ReadMark(posixName, mark) || !SameObject(st, mark))
+        return Probe::Live;
+    // A live creator holds a shared lock; getting the exclusive one proves it is gone.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return Probe::Live;
+    // The name may have been reclaimed and made again meanwhile: only remove it while it still
+    // names the block we hold.
+    Fd again(::shm_open(posixName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    struct stat st2 {};
+    if (again.get() >= 0 && ::fstat(again.get(), &st2) == 0 && SameObject(st2, mark)) {
+        ::shm_unlink(posixName.c_str());
+        ::shm_unlink(MarkName(posixName).c_str());
+        return Probe::Reclaimed;
+    }
+    return again.get() >= 0 ? Probe::Live : Probe::Absent;
+}
+
+}  // namespace
+
+std::string ShmNameFor(std::string_view name) {
+    for (std::string_view prefix : {std::string_view("Local\\"), std::string_view("Global\\")}) {
+        if (name.substr(0, prefix.size()) == prefix) {
+            name.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    // Leave room for the ".owner" mark beside it.
+    if (name.empty() || name.size() + 6 > NAME_MAX)
+        return {};
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos || name == "." || name == "..")
+        return {};
+    return "/" + std::string(name);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t size) {
+    std::string posixName = ShmNameFor(name);
+    if (posixName.empty() || size == 0)
+        return nullptr;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Fd fd(::shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kMode));
+        if (fd.get() < 0) {
+            if (errno != EEXIST)
+                return nullptr;
+            if (ProbeAndReclaim(posixName) == Probe::Live)
+                return nullptr;
+            continue;
+        }
+        struct stat st {};
+        if (::flock(fd.get(), LOCK_SH) != 0 || ::fstat(fd.get(), &st) != 0 ||
+            ::ftruncate(fd.get(), static_cast<off_t>(size)) != 0 || !WriteMark(posixName, st)) {
+            ::shm_unlink(posixName.c_str());
+            return nullptr;
+        }
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+        if (p == MAP_FAILED) {
+            ::shm_unlink(posixName.c_str());
+            ::shm_unlink(MarkName(posixName).c_str());
+            return nullptr;
+        }
+        std::unique_ptr<SharedMemory> shm(new SharedMemory());
+        shm->fd_ = fd.release();
+        shm->data_ = p;
+        shm->size_ = size;
+        shm->owner_ = true;
+        shm->posixName_ = std::move(posixName);
+        return shm;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, bool writable) {
+    std::string posixName = ShmNameFor(name);
+    if (posixName.empty())
+        return nullptr;
+    Fd fd(::shm_open(posixName.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || st.st_size <= 0)
+        return nullptr;
+    size_t size = static_cast<size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                     fd.get(), 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    std::unique_ptr<SharedMemory> shm(new SharedMemory());
+    shm->data_ = p;
+    shm->size_ = size;
+    shm->posixName_ = std::move(posixName);
+    return shm;  // the mapping keeps the object alive; the descriptor is not needed
+}
+
+bool SharedMemory::Exists(std::string_view name) {
+    std::string posixName = ShmNameFor(name);
+    if (posixName.empty())
+        return false;
+    return ProbeAndReclaim(posixName) == Probe::Live;
+}
+
+SharedMemory::~SharedMemory() {
+    Release();
+}
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept
+    : fd_(other.fd_),
+      data_(other.data_),
+      size_(other.size_),
+      owner_(other.owner_),
+      posixName_(std::move(other.posixName_)) {
+    other.fd_ = -1;
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.owner_ = false;
+}
+
+SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        data_ = other.data_;
+        size_ = other.size_;
+        owner_ = other.owner_;
+        posixName_ = std::move(other.posixName_);
+        other.fd_ = -1;
+        other.data_ = nullptr;
+        other.size_ = 0;
+        other.owner_ = false;
+    }
+    return *this;
+}
+
+void SharedMemory::Release() {
+    if (data_ != nullptr)
+        ::munmap(data_, size_);
+    if (owner_) {
+        // Unlink before dropping the lock so nobody can see our block as stale in between.
+        ::shm_unlink(posixName_.c_str());
+        ::shm_unlink(MarkName(posixName_).c_str());
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    data_ = nullptr;
+    size_ = 0;
+    owner_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> gStartupFails{false};
+
+sockaddr_in MakeAddress(in_addr_t addressHostOrder, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(addressHostOrder);
+    a.sin_port = htons(port);
+    return a;
+}
+
+bool SetIntOption(int fd, int level, int name, int value) {
+    return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
+}
+
+}  // namespace
+
+Socket::~Socket() {
+    Close();
+}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+Socket Socket::Udp() {
+    return Socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+}
+Socket Socket::Tcp() {
+    return Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+}
+
+int Socket::Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void Socket::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool Socket::SetNonBlocking(bool on) {
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0)
+        return false;
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(fd_, F_SETFL, flags) == 0;
+}
+
+bool Socket::SetBroadcast(bool on) {
+    return SetIntOption(fd_, SOL_SOCKET, SO_BROADCAST, on);
+}
+bool Socket::SetReuseAddress(bool on) {
+    return SetIntOption(fd_, SOL_SOCKET, SO_REUSEADDR, on);
+}
+
+bool Socket::SetReceiveTimeoutMs(int ms) {
+    timeval tv{};
+    if (ms > 0) {
+        tv.tv_sec = ms / 1000;
+        tv.tv_usec = (ms % 1000) * 1000;
+    }
+    return ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool Socket::Bind(in_addr_t addressHostOrder, uint16_t port) {
+    sockaddr_in a = MakeAddress(addressHostOrder, port);
+    return ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+uint16_t Socket::LocalPort() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
+int Socket::SendTo(const void* data, size_t size, in_addr_t addressHostOrder, uint16_t port) {
+    sockaddr_in a = MakeAddress(addressHostOrder, port);
+    ssize_t n =
+        ::sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int Socket::ReceiveFrom(void* out, size_t size, in_addr_t* fromHostOrder, uint16_t* fromPort) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ssize_t n;
+    do {
+        n = ::recvfrom(fd_, out, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), &len);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    if (fromHostOrder != nullptr)
+        *fromHostOrder = ntohl(a.sin_addr.s_addr);
+    if (fromPort != nullptr)
+        *fromPort = ntohs(a.sin_port);
+    return static_cast<int>(n);
+}
+
+bool SocketsStarted() {
+    return !gStartupFails.load();
+}
+
+void SetSocketsStartupFailureForTesting(bool fail) {
+    gStartupFails.store(fail);
+}
+
+std::optional<in_addr_t> ParseIpv4(const char* text) {
+    if (text == nullptr)
+        return std::nullopt;
+    in_addr a{};
+    // inet_pton accepts only the plain dotted-quad form, unlike inet_addr.
+    if (::inet_pton(AF_INET, text, &a) != 1)
+        return std::nullopt;
+    return ntohl(a.s_addr);
+}
+
+in_addr_t BroadcastAddress() {
+    const char* env = std::getenv("ORMCS_BROADCAST_ADDR");
+    if (env == nullptr || *env == '\0')
+        return INADDR_BROADCAST;
+    if (auto a = ParseIpv4(env))
+        return *a;
+    static std::once_flag warned;
+    std::call_once(warned, [env] {
+        std::fprintf(stderr,
+                     "ORMCS_BROADCAST_ADDR=\"%s\" is not an IPv4 address; using 255.255.255.255\n",
+                     env);
+    });
+    return INADDR_BROADCAST;
+}
+
+}  // namespace platform
