@@ -21,16 +21,16 @@ inline constexpr std::int32_t kSlotTypeSeatC = 13;
 /// UTF-16 characters of `ECAT_DEVICE_NAME`, terminator included.
 inline constexpr int kEcatDeviceNameChars = 260;
 
-/// `OM` values: the platform (actuator) type. Anything outside 1..5 means no usable layout.
+/// `OM` values: the platform (actuator) layout. Anything outside 1..5 means no usable layout.
 enum ActuatorType : std::int32_t {
-    kActuatorTypeNone = 0,  ///< no type (also index 0 of the geometry table)
-    kActuatorType1 = 1,     ///< body slots 1-4, seat slots 5-6
-    kActuatorType2 = 2,     ///< body slots 7-10, seat slots 11-14 (7-axis layout; the default)
-    kActuatorType3 = 3,     ///< body slots 15-20, seat slot 21
-    kActuatorType4 = 4,     ///< body slots 22-25, seat slots 26-27, base slots 29 (F), 30 (R)
-    kActuatorType5 = 5,     ///< seat slots 31-32
-    kActuatorTypeFirst = kActuatorType1,
-    kActuatorTypeLast = kActuatorType5,
+    kActuatorTypeNone = 0,   ///< not operated (also index 0 of the geometry table)
+    kActuatorType6Axis = 1,  ///< body slots 1-4, seat slots 5-6
+    kActuatorType7Axis = 2,  ///< body slots 7-10, seat slots 11-14 (the default)
+    kActuatorTypeL = 3,      ///< "ORMIX-L": body slots 15-20, seat slot 21
+    kActuatorType8Axis = 4,  ///< body slots 22-25, seat slots 26-27, base slots 29 (F), 30 (R)
+    kActuatorType2Axis = 5,  ///< seat slots 31-32
+    kActuatorTypeFirst = kActuatorType6Axis,
+    kActuatorTypeLast = kActuatorType2Axis,
 };
 
 /// `TYPE` values of `ComSetting`: the transport to the actuator controller.
