@@ -31,8 +31,15 @@ function(rig_add_gtest name)
     target_compile_definitions(${name} PRIVATE RIG_BIN_DIR="${RIG_BIN_DIR}"
                                                RIG_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     include(GoogleTest)
+    # Each property value must be a single word here: gtest_discover_tests flattens lists, so an
+    # empty LABELS or a two-item ENVIRONMENT would shift the name/value pairs and drop the
+    # time-out and the environment. Hence a default label and one variable per property.
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS unit)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
-                         TIMEOUT 120 ENVIRONMENT "ORMCS_BROADCAST_ADDR=127.255.255.255;QT_QPA_PLATFORM=offscreen")
+                         TIMEOUT 120 ENVIRONMENT "ORMCS_BROADCAST_ADDR=127.255.255.255"
+                         ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
 
 # rig_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
