@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace settings {
+
+/// One INI file held as its lines, in memory.
+///
+/// The dialect is the one of the Windows private-profile functions, which the settings files
+/// were written with: `[section]` headers, `key=value` lines, section and key names compared
+/// without regard to letter case (ASCII and Latin-1 letters), blanks around names and values
+/// ignored, one pair of matching quotes around a value removed. The first section of a name and
+/// the first key of a name inside it win. Every line that is not understood (comments, lines
+/// without `=`, text before the first section, undecodable bytes) is kept exactly as it was, so
+/// a save changes only the values that were written.
+///
+/// Text is UTF-8 inside; Parse() accepts UTF-8 with or without BOM and UTF-16 with BOM.
+class IniDocument {
+  public:
+    /// How the file was encoded when it was read; Serialize() keeps the line-end style and a
+    /// UTF-8 BOM, and writes UTF-8 in every case.
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+    IniDocument() = default;
+
+    /// Parses the raw bytes of a file. Never fails: undecodable bytes stay in their lines.
+    static IniDocument Parse(std::string_view bytes);
+
+    /// The file text to write: UTF-8 (with BOM only when the file had a UTF-8 BOM), with the
+    /// line ends the file used (LF for a new file).
+    std::string Serialize() const;
+
+    /// The value of `key` in `section` (UTF-8 names), trimmed and without surrounding quotes;
+    /// nothing when the section or the key is missing.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+
+    /// True when a section of that name exists (it may be empty).
+    bool HasSection(std::string_view section) const;
+
+    /// Sets `key` in `section`: replaces the value of an existing key in place (keeping the
+    /// key's spelling and the blanks around it), or adds `key=value` after the last key of the
+    /// section, or adds the section at the end. Fails (false) for names that cannot be written
+    /// as one line: a section with `]` or a line break, a key with `=` or a line break, an
+    /// empty name. Line breaks inside `value` become blanks so that a value can never add lines.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
+
+    /// Removes every section of that name with all its lines. False when there was none.
+    bool EraseSection(std::string_view section);
+
+    Encoding encoding() const { return encoding_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    enum class Kind { Other, Section, Key };
+    struct LineInfo {
+        Kind kind = Kind::Other;
+        std::string folded;     ///< folded section or key name
+        size_t valueBegin = 0;  ///< byte range of the value text (quotes included)
+        size_t valueEnd = 0;
+    };
+
+    void Reindex();
+    LineInfo Classify(const std::string& line) const;
+    /// Index of the first section header of that folded name, or npos.
+    size_t FindSection(const std::string& folded) const;
+    /// Index one past the last line that belongs to the section whose header is at `header`.
+    size_t SectionEnd(size_t header) const;
+    /// Line index of the key in the first section of that name, or npos.
+    size_t FindKey(const std::string& foldedSection, const std::string& foldedKey) const;
+
+    std::vector<std::string> lines_;
+    std::vector<LineInfo> info_;
+    std::unordered_map<std::string, size_t> sections_;  ///< folded name -> first header line
+    std::unordered_map<std::string, size_t> index_;     ///< section + key -> first key line
+    Encoding encoding_ = Encoding::Utf8;
+    bool crlf_ = false;
+    bool finalEol_ = true;
+};
+
+/// Encodes a value so that reading it back gives the same text: values with blanks at either
+/// end, or that start and end with the same quote character, are written in double quotes.
+std::string QuoteIniValue(std::string_view value);
+
+}  // namespace settings

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace settings::detail {
+
+/// What a file looked like when it was last read; a different stamp means it changed.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+enum class ReadStatus { Ok, Missing, Unreadable };
+
+/// Largest settings file read. Real files are a few hundred kilobytes at most; a bigger one is
+/// not a settings file, and reading it whole could exhaust memory.
+inline constexpr int64_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
+
+/// Current stamp of `path` (exists == false when there is no such file).
+FileStamp StampOf(const std::filesystem::path& path);
+
+/// Reads a whole regular file. Missing: no file or folder; Unreadable: no permission, not a
+/// regular file, larger than kMaxSettingsFileBytes, or a read error.
+ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp& stamp);
+
+/// Replaces `path` with `bytes` so that the file is never seen half-written: the bytes go to a
+/// temporary file in the same folder, are flushed to disk, and the temporary file is renamed
+/// over the old one. An existing file keeps its permission bits; a new one is private to the
+/// user (it may hold a management password). A symbolic link is followed, so the file it points
+/// to is replaced and the link stays. Returns false and leaves the old file untouched on any
+/// failure (missing folder, no permission, full disk).
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace settings::detail

@@ -1,0 +1,281 @@
+#include "settings/ini_document.h"
+
+#include <platform/text.h>
+
+#include <algorithm>
+
+namespace settings {
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+size_t SkipBlanks(const std::string& s, size_t p, size_t end) {
+    while (p < end && IsBlank(s[p]))
+        ++p;
+    return p;
+}
+
+size_t TrimEnd(const std::string& s, size_t begin, size_t end) {
+    while (end > begin && IsBlank(s[end - 1]))
+        --end;
+    return end;
+}
+
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+std::string_view Unquote(std::string_view v) {
+    if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+std::string IndexKey(const std::string& foldedSection, const std::string& foldedKey) {
+    // A line break can be part of neither name, so it separates them without ambiguity.
+    std::string k = foldedSection;
+    k += '\n';
+    k += foldedKey;
+    return k;
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    // A stray odd byte at the end cannot be a character; it is dropped.
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto b0 = static_cast<unsigned char>(bytes[i]);
+        auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0));
+    }
+    return platform::Utf16ToUtf8(units);
+}
+
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string QuoteIniValue(std::string_view value) {
+    bool needsQuotes =
+        !value.empty() &&
+        (IsBlank(value.front()) || IsBlank(value.back()) ||
+         (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()));
+    std::string out;
+    if (needsQuotes) {
+        out.reserve(value.size() + 2);
+        out += '"';
+        out += value;
+        out += '"';
+    } else {
+        out = value;
+    }
+    return out;
+}
+
+IniDocument IniDocument::Parse(std::string_view bytes) {
+    IniDocument doc;
+    std::string text;
+    auto startsWith = [&](std::string_view prefix) {
+        return bytes.substr(0, prefix.size()) == prefix;
+    };
+    if (startsWith("\xEF\xBB\xBF")) {
+        doc.encoding_ = Encoding::Utf8Bom;
+        text = bytes.substr(3);
+    } else if (startsWith("\xFF\xFE")) {
+        doc.encoding_ = Encoding::Utf16Le;
+        text = DecodeUtf16(bytes.substr(2), false);
+    } else if (startsWith("\xFE\xFF")) {
+        doc.encoding_ = Encoding::Utf16Be;
+        text = DecodeUtf16(bytes.substr(2), true);
+    } else {
+        text = bytes;
+    }
+
+    size_t firstLf = text.find('\n');
+    doc.crlf_ = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
+    doc.finalEol_ = text.empty() || text.back() == '\n';
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t lf = text.find('\n', pos);
+        size_t end = lf == std::string::npos ? text.size() : lf;
+        size_t cut = (end > pos && text[end - 1] == '\r') ? end - 1 : end;
+        doc.lines_.emplace_back(text, pos, cut - pos);
+        pos = lf == std::string::npos ? text.size() : lf + 1;
+    }
+    doc.Reindex();
+    return doc;
+}
+
+std::string IniDocument::Serialize() const {
+    std::string out;
+    const char* eol = crlf_ ? "\r\n" : "\n";
+    if (encoding_ == Encoding::Utf8Bom)
+        out += "\xEF\xBB\xBF";
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        out += lines_[i];
+        if (i + 1 < lines_.size() || finalEol_)
+            out += eol;
+    }
+    return out;
+}
+
+IniDocument::LineInfo IniDocument::Classify(const std::string& line) const {
+    LineInfo info;
+    size_t p = SkipBlanks(line, 0, line.size());
+    if (p == line.size() || line[p] == ';')
+        return info;
+    if (line[p] == '[') {
+        size_t close = line.rfind(']');
+        if (close == std::string::npos || close <= p)
+            return info;
+        size_t b = SkipBlanks(line, p + 1, close);
+        size_t e = TrimEnd(line, b, close);
+        info.kind = Kind::Section;
+        info.folded = platform::LowerKey(std::string_view(line).substr(b, e - b));
+        return info;
+    }
+    size_t eq = line.find('=', p);
+    if (eq == std::string::npos)
+        return info;  // no '=': not a key, kept as it is
+    size_t keyEnd = TrimEnd(line, p, eq);
+    if (keyEnd == p)
+        return info;
+    info.kind = Kind::Key;
+    info.folded = platform::LowerKey(std::string_view(line).substr(p, keyEnd - p));
+    info.valueBegin = SkipBlanks(line, eq + 1, line.size());
+    info.valueEnd = TrimEnd(line, info.valueBegin, line.size());
+    return info;
+}
+
+void IniDocument::Reindex() {
+    info_.clear();
+    info_.reserve(lines_.size());
+    index_.clear();
+    sections_.clear();
+    std::string current;
+    bool inSection = false;
+    bool currentIsFirst = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        info_.push_back(Classify(lines_[i]));
+        const LineInfo& li = info_.back();
+        if (li.kind == Kind::Section) {
+            current = li.folded;
+            inSection = true;
+            currentIsFirst = sections_.emplace(li.folded, i).second;
+        } else if (li.kind == Kind::Key && inSection && currentIsFirst) {
+            // Only the first section of a name is read, and in it the first key of a name.
+            index_.emplace(IndexKey(current, li.folded), i);
+        }
+    }
+}
+
+size_t IniDocument::FindSection(const std::string& folded) const {
+    auto it = sections_.find(folded);
+    return it == sections_.end() ? std::string::npos : it->second;
+}
+
+size_t IniDocument::SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < info_.size() && info_[i].kind != Kind::Section)
+        ++i;
+    return i;
+}
+
+size_t IniDocument::FindKey(const std::string& foldedSection, const std::string& foldedKey) const {
+    auto it = index_.find(IndexKey(foldedSection, foldedKey));
+    return it == index_.end() ? std::string::npos : it->second;
+}
+
+std::optional<std::string_view> IniDocument::Find(std::string_view section,
+                                                  std::string_view key) const {
+    size_t i = FindKey(platform::LowerKey(section), platform::LowerKey(key));
+    if (i == std::string::npos)
+        return std::nullopt;
+    const LineInfo& li = info_[i];
+    return Unquote(std::string_view(lines_[i]).substr(li.valueBegin, li.valueEnd - li.valueBegin));
+}
+
+bool IniDocument::HasSection(std::string_view section) const {
+    return FindSection(platform::LowerKey(section)) != std::string::npos;
+}
+
+bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    auto trimmed = [](std::string_view s) {
+        return !s.empty() && !IsBlank(s.front()) && !IsBlank(s.back());
+    };
+    if (!trimmed(section) || HasLineBreak(section) || section.find(']') != std::string_view::npos) {
+        return false;
+    }
+    if (!trimmed(key) || HasLineBreak(key) || key.find('=') != std::string_view::npos ||
+        key.front() == '[' || key.front() == ';') {
+        return false;
+    }
+    // A line break in a value would start a new line that the reader takes for a key or a
+    // section of its own; such text can come from a user's entry, so it is flattened here.
+    std::string flat(value);
+    std::replace_if(
+        flat.begin(), flat.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::string encoded = QuoteIniValue(flat);
+
+    std::string foldedSection = platform::LowerKey(section);
+    std::string foldedKey = platform::LowerKey(key);
+    size_t header = FindSection(foldedSection);
+    if (header == std::string::npos) {
+        if (!lines_.empty() &&
+            SkipBlanks(lines_.back(), 0, lines_.back().size()) != lines_.back().size()) {
+            lines_.emplace_back();
+        }
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::string(key) + "=" + encoded);
+        finalEol_ = true;
+        Reindex();
+        return true;
+    }
+    size_t at = FindKey(foldedSection, foldedKey);
+    if (at != std::string::npos) {
+        LineInfo& li = info_[at];
+        lines_[at].replace(li.valueBegin, li.valueEnd - li.valueBegin, encoded);
+        li = Classify(lines_[at]);
+        return true;
+    }
+    size_t end = SectionEnd(header);
+    size_t insertAfter = header;
+    for (size_t i = header + 1; i < end; ++i) {
+        if (info_[i].kind == Kind::Key)
+            insertAfter = i;
+    }
+    if (insertAfter + 1 == lines_.size())
+        finalEol_ = true;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1),
+                  std::string(key) + "=" + encoded);
+    Reindex();
+    return true;
+}
+
+bool IniDocument::EraseSection(std::string_view section) {
+    std::string folded = platform::LowerKey(section);
+    bool erased = false;
+    size_t i = 0;
+    while (i < lines_.size()) {
+        if (info_[i].kind == Kind::Section && info_[i].folded == folded) {
+            size_t end = SectionEnd(i);
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
+                         lines_.begin() + static_cast<std::ptrdiff_t>(end));
+            info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(i),
+                        info_.begin() + static_cast<std::ptrdiff_t>(end));
+            erased = true;
+        } else {
+            ++i;
+        }
+    }
+    if (erased)
+        Reindex();
+    return erased;
+}
+
+}  // namespace settings
