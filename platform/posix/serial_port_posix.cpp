@@ -105,15 +105,14 @@ int SerialPort::Read(void* out, size_t size) {
         ssize_t n = ::read(fd_, out, size);
         if (n > 0)
             return static_cast<int>(n);
-        if (n == 0)
-            return -1;  // end of file: the other side hung up
-        if (errno == EINTR)
+        if (n < 0 && errno == EINTR)
             continue;
-        if (errno == EAGAIN) {
-            // No data. A hang-up with nothing left to read shows only in poll.
+        // With VMIN = VTIME = 0 an empty read returns 0, not EAGAIN, so "nothing yet" and "the
+        // other side hung up" look the same here; only poll tells them apart.
+        if (n == 0 || errno == EAGAIN) {
             pollfd pfd{fd_, POLLIN, 0};
-            if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-                (pfd.revents & POLLIN) == 0)
+            // After a hang-up poll reports POLLIN as well (end of file is "readable").
+            if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
                 return -1;
             return 0;
         }
@@ -123,6 +122,10 @@ int SerialPort::Read(void* out, size_t size) {
 
 bool SerialPort::SetBaud(int baud) {
     return detail::ApplyBaud(fd_, baud);
+}
+
+int SerialPort::CurrentBaud() const {
+    return detail::CurrentBaud(fd_);
 }
 
 void SerialPort::Flush() {
@@ -191,8 +194,12 @@ std::vector<std::string> SerialPortCandidates() {
         }
         return list;
     }
-    const std::filesystem::path root("/sys/class/tty");
-    std::vector<std::string> names, uarts;
+    return SerialPortCandidatesFrom("/sys/class/tty");
+}
+
+std::vector<std::string> SerialPortCandidatesFrom(const std::string& sysClassTty) {
+    const std::filesystem::path root(sysClassTty);
+    std::vector<std::string> list, names, uarts;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
         std::string n = e.path().filename().string();

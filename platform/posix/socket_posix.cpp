@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,26 @@ bool Socket::SetReceiveTimeoutMs(int ms) {
         tv.tv_usec = (ms % 1000) * 1000;
     }
     return ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool Socket::SetReceiveBufferSize(int bytes) {
+    return SetIntOption(fd_, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+int Socket::WaitReadable(int timeoutMs) {
+    if (fd_ < 0)
+        return -1;
+    pollfd p{};
+    p.fd = fd_;
+    p.events = POLLIN;
+    int r;
+    // A signal cuts the wait short; it is simply waited again.
+    do {
+        r = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0)
+        return -1;
+    return r > 0 ? 1 : 0;
 }
 
 bool Socket::Bind(in_addr_t addressHostOrder, uint16_t port) {

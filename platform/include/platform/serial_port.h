@@ -35,6 +35,9 @@ class SerialPort {
     /// Changes the line rate. Returns false when the driver refuses it.
     bool SetBaud(int baud);
 
+    /// The line rate the driver reports, or -1.
+    int CurrentBaud() const;
+
     /// Discards unread input and unsent output.
     void Flush();
 
@@ -51,6 +54,10 @@ class SerialPort {
 /// then ttyS* that are backed by a real UART, each group sorted by number. The environment
 /// variable ORMCS_SERIAL_PORTS (comma-separated device paths) replaces the list.
 std::vector<std::string> SerialPortCandidates();
+
+/// The same search over a given copy of /sys/class/tty, without the environment override
+/// (used by SerialPortCandidates() and by tests).
+std::vector<std::string> SerialPortCandidatesFrom(const std::string& sysClassTty);
 
 /// Device path of port number `portNumber` (1-based, like COM1): the n-th candidate, or empty.
 std::string SerialPortPath(int portNumber);

@@ -38,6 +38,11 @@ class Socket {
     /// Receive time-out for blocking reads; 0 disables it.
     bool SetReceiveTimeoutMs(int ms);
 
+    /// Asks for a kernel receive buffer of `bytes` (SO_RCVBUF).
+    bool SetReceiveBufferSize(int bytes);
+    /// Waits until a datagram or connection data can be read, at most `timeoutMs`.
+    /// Returns 1 when readable, 0 on time-out, -1 on error.
+    int WaitReadable(int timeoutMs);
     /// Binds to `address`:`port` (host byte order; port 0 picks a free one).
     bool Bind(in_addr_t addressHostOrder, uint16_t port);
     /// The locally bound port (host order), or 0.
