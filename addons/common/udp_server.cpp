@@ -1,0 +1,53 @@
+#include "udp_server.h"
+
+#include <netinet/in.h>
+
+namespace addon {
+
+int CUDPServer::open(std::uint16_t port) {
+    if (socket_.valid())
+        close();
+    platform::Socket s = platform::Socket::Udp();
+    if (!s.valid() || !s.Bind(INADDR_ANY, port))
+        return 0;
+    socket_ = std::move(s);
+    open_ = true;
+    return 1;
+}
+
+int CUDPServer::setReceiveBuffer(int size) {
+    if (!socket_.valid())
+        return 0;
+    return socket_.SetReceiveBufferSize(size) ? 1 : 0;
+}
+
+int CUDPServer::receive(std::uint8_t* buffer, int& length) {
+    length = 0;
+    if (!socket_.valid() || buffer == nullptr)
+        return 0;
+    const int ready = socket_.WaitReadable(kWaitMs);
+    if (ready < 0)
+        return 0;
+    if (ready == 0)
+        return 1;  // time-out: success with nothing
+    // Linux silently cuts a datagram to the buffer; one spare byte shows that it was longer,
+    // and such a datagram is refused as the socket layer of the original system refuses it.
+    std::uint8_t scratch[kMaxDatagram + 1];
+    const int n = socket_.ReceiveFrom(scratch, sizeof scratch);
+    if (n < 0 || n > static_cast<int>(kMaxDatagram))
+        return 0;
+    for (int i = 0; i < n; ++i)
+        buffer[i] = scratch[i];
+    length = n;
+    return 1;
+}
+
+int CUDPServer::close() {
+    // Closing a descriptor on Linux releases it even when close() reports an error, so one
+    // attempt is final; the original's ten retries have nothing to retry here.
+    socket_.Close();
+    open_ = false;
+    return 1;
+}
+
+}  // namespace addon

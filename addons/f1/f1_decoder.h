@@ -1,0 +1,48 @@
+/// @file f1_decoder.h
+/// @brief Turns one Codemasters telemetry datagram into a sample: the F1 2018-2021 motion packet
+/// and the older flat datagram of F1 2010-2017, DiRT, GRID and WRC Generations.
+///
+/// Pure functions over bytes; the only state is the lap/stationary bookkeeping of the older
+/// datagram, which the caller owns and passes in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <ormcs/physics_data.h>
+
+#include "byte_reader.h"
+
+namespace addon::f1 {
+
+/// Largest datagram the receiver accepts; a longer one is dropped unread.
+inline constexpr std::size_t kMaxDatagram = 2048;
+/// Smallest older-format datagram (37 floats).
+inline constexpr std::size_t kOldFormatMinBytes = 148;
+/// Older-format datagrams of at least this length also carry the engine rate (38th float).
+inline constexpr std::size_t kOldFormatRpmBytes = 152;
+
+/// Bookkeeping of the older datagram that survives between datagrams.
+struct LapState {
+    std::int32_t previousLap = 0;      ///< lap number of the last decoded datagram
+    double previousLapTime = 0.0;      ///< current-lap time of the last decoded datagram, s
+    double bestLap = -1.0;             ///< best lap time so far, s; -1 = none
+    float stationaryReference = 0.0f;  ///< game time at which the car last stood still, s
+};
+
+/// How the game's executable changes the older datagram's meaning.
+struct GameRules {
+    bool wrcGenerations = false;  ///< WRC Generations: speed unconverted, lap time 0 ignored
+    bool gearMinusOne = false;    ///< F1 2010-2019 send gear + 1 in the older datagram
+};
+
+/// The rules for the executable name the host passes (case-insensitive; null = none apply).
+GameRules RulesForExe(const char16_t* exeName);
+
+/// Decodes one datagram into `out` (which the caller has cleared). Returns true when a sample
+/// was written; false when the datagram is of another packet type, of no known format,
+/// truncated, or carries values that do not make a finite sample. `state` changes only when an
+/// older-format datagram gives a sample.
+bool DecodeDatagram(ByteView datagram, const GameRules& rules, LapState& state, PhysicsData& out);
+
+}  // namespace addon::f1

@@ -1,0 +1,49 @@
+#include "forza_decoder.h"
+
+#include "sample_rules.h"
+
+namespace addon::forza {
+namespace {
+
+// Byte offsets in the data-out datagram (32-bit little-endian floats, car frame).
+constexpr std::size_t kAccelX = 20;
+constexpr std::size_t kAccelY = 24;
+constexpr std::size_t kAccelZ = 28;
+constexpr std::size_t kVelX = 32;
+constexpr std::size_t kVelY = 36;
+constexpr std::size_t kVelZ = 40;
+constexpr std::size_t kYaw = 56;
+constexpr std::size_t kPitch = 60;
+constexpr std::size_t kRoll = 64;
+constexpr std::size_t kWheelFL = 100;
+constexpr std::size_t kWheelFR = 104;
+constexpr std::size_t kWheelRL = 108;
+constexpr std::size_t kWheelRR = 112;
+
+double Neg(float v) {
+    return -static_cast<double>(v);
+}
+
+}  // namespace
+
+bool DecodeDatagram(ByteView d, PhysicsData& out) {
+    if (d.size() < kMotionPartBytes)
+        return false;
+    MotionBlock& m = out.motion;
+    m.localVelX = Neg(d.F32(kVelX));
+    m.localVelY = d.F32(kVelY);
+    m.localVelZ = Neg(d.F32(kVelZ));
+    m.gX = Neg(d.F32(kAccelX));
+    m.gY = d.F32(kAccelY);
+    m.gZ = Neg(d.F32(kAccelZ));
+    m.roll = Neg(d.F32(kRoll));
+    m.pitch = Neg(d.F32(kPitch));
+    m.yaw = Neg(d.F32(kYaw));
+    m.wheelRotFL = d.F32(kWheelFL);
+    m.wheelRotFR = d.F32(kWheelFR);
+    m.wheelRotRL = d.F32(kWheelRL);
+    m.wheelRotRR = d.F32(kWheelRR);
+    return SampleIsFinite(out);
+}
+
+}  // namespace addon::forza

@@ -1,0 +1,245 @@
+// addon_iracing: iRacing through the SDK's shared-memory block. Under Proton a bridge publishes
+// the block in /dev/shm under the same name.
+
+#include <cstdint>
+#include <memory>
+
+#include <platform/clock.h>
+#include <platform/shared_memory.h>
+#include <platform/thread.h>
+
+#include "addon_export.h"
+#include "exe_name.h"
+#include "factory_settings.h"
+#include "iracing_memory.h"
+#include "sample_rules.h"
+
+namespace {
+
+using addon::iracing::Header;
+
+constexpr const char* kBlockName = "Local\\IRSDKMemMapFileName";
+/// Longest wait for a new row in one poll. Linux has no counterpart of the SDK's data-valid
+/// event, so the block is looked at again every millisecond for this long instead.
+constexpr int kWaitMs = 16;
+
+enum Var {
+    kVelocityX,
+    kVelocityY,
+    kVelocityZ,
+    kLatAccel,
+    kVertAccel,
+    kLongAccel,
+    kRoll,
+    kPitch,
+    kYaw,
+    kSpeed,
+    kRpm,
+    kGear,
+    kWaterTemp,
+    kOilTemp,
+    kFuelLevel,
+    kBoost,
+    kLap,
+    kPosition,
+    kLastLapTime,
+    kBestLapTime,
+    kVarCount
+};
+
+constexpr const char* kVarNames[kVarCount] = {
+    "VelocityX",      "VelocityY",     "VelocityZ",
+    "LatAccel",       "VertAccel",     "LongAccel",
+    "Roll",           "Pitch",         "Yaw",
+    "Speed",          "RPM",           "Gear",
+    "WaterTemp",      "OilTemp",       "FuelLevel",
+    "dcBoostLevel",   "Lap",           "PlayerCarPosition",
+    "LapLastLapTime", "LapBestLapTime"};
+
+struct State {
+    std::unique_ptr<platform::SharedMemory> block;
+    addon::iracing::RowReader reader;
+    std::size_t rowLength = 0;  // 0 = no row copy yet
+    std::int32_t offsets[kVarCount] = {};
+};
+
+State gState;
+
+bool Connected() {
+    return gState.block != nullptr;
+}
+
+bool Connect() {
+    if (Connected())
+        return true;
+    gState.block = platform::SharedMemory::Open(kBlockName, false);
+    if (!gState.block)
+        return false;
+    gState.reader.Reset();
+    gState.rowLength = 0;
+    return true;
+}
+
+void Disconnect() {
+    gState.block.reset();
+    gState.rowLength = 0;
+    gState.reader.Reset();
+}
+
+addon::ByteView BlockView() {
+    return addon::ByteView(gState.block->data(), gState.block->size());
+}
+
+/// Reads the newest row; on success `header` is the header it was read under.
+bool ReadRow(Header& header) {
+    const auto h = addon::iracing::ReadHeader(BlockView());
+    if (!h)
+        return false;
+    if (!gState.reader.ReadLatest(BlockView(), *h))
+        return false;
+    header = *h;
+    return true;
+}
+
+// Variable offsets were checked against the row length when they were looked up, and the row
+// copy always has that length here.
+addon::ByteView Row() {
+    return addon::ByteView(gState.reader.row().data(), gState.reader.row().size());
+}
+
+double Float(Var v) {
+    const std::int32_t at = gState.offsets[v];
+    return at >= 0 ? Row().At<float>(static_cast<std::size_t>(at)) : 0.0;
+}
+
+std::int32_t Int(Var v) {
+    const std::int32_t at = gState.offsets[v];
+    return at >= 0 ? Row().At<std::int32_t>(static_cast<std::size_t>(at)) : 0;
+}
+
+}  // namespace
+
+ADDON_EXPORT const char16_t* GetSupportProcess() {
+    return u"iRacingSim.exe/iRacing(32bit);iRacingSim64.exe/iRacing(64bit);"
+           u"iRacingSimDX11.exe/iRacing(32bitDx11);iRacingSim64DX11.exe/iRacing(64bitDX11);";
+}
+
+ADDON_EXPORT const char16_t* GetDLLDescription() {
+    return u"iRacing(iRacing SDK 1.10)";
+}
+
+ADDON_EXPORT const char16_t* GetDLLVersion() {
+    return u"8.0.0.0";
+}
+
+ADDON_EXPORT int GetAPIVersion() {
+    return ORMCS_ADDON_API_VERSION;
+}
+
+ADDON_EXPORT const char16_t* GetDLLName() {
+    return u"iRacing";
+}
+
+ADDON_EXPORT int IsSupport(AddonProcessHandle) {
+    return 1;
+}
+
+ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
+    return Connect() ? 1 : 0;
+}
+
+ADDON_EXPORT int FinalizeDLL() {
+    Disconnect();
+    return 1;
+}
+
+ADDON_EXPORT int GetUseGameSetting() {
+    return ORMCS_USE_GAME_SAMPLING;
+}
+
+ADDON_EXPORT int GetSupportMotion(const char16_t*) {
+    return 63;
+}
+
+ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
+    if (data == nullptr)
+        return 0;
+    addon::ClearSample(*data);
+    if (!Connect()) {
+        platform::SleepMs(kWaitMs);
+        return 0;
+    }
+
+    Header header;
+    bool have = ReadRow(header);
+    if (!have) {
+        const std::uint64_t deadline = platform::NowMs() + kWaitMs;
+        for (int step = 0; step < kWaitMs && !have; ++step) {
+            platform::SleepMs(1);
+            have = ReadRow(header);
+            if (platform::NowMs() >= deadline)
+                break;
+        }
+        if (!have)
+            return 0;
+    }
+
+    const auto rowLength = static_cast<std::size_t>(header.bufLen);
+    if (gState.rowLength != rowLength) {
+        // New or resized rows: learn where the variables are now. This poll's sample stays zero.
+        gState.rowLength = rowLength;
+        for (int v = 0; v < kVarCount; ++v) {
+            gState.offsets[v] = addon::iracing::FindVariable(BlockView(), header, kVarNames[v]);
+        }
+        return 1;
+    }
+
+    MotionBlock& m = data->motion;
+    VehicleStatus& s = data->status;
+    m.localVelX = Float(kVelocityY);
+    m.localVelY = -Float(kVelocityZ);
+    m.localVelZ = -Float(kVelocityX);
+    m.gX = Float(kLatAccel);
+    m.gY = Float(kVertAccel);
+    m.gZ = -Float(kLongAccel);
+    m.roll = Float(kRoll);
+    m.pitch = -Float(kPitch);
+    m.yaw = Float(kYaw);
+    const double speedKmh = 3.6 * Float(kSpeed);
+    m.wheelRotFL = m.wheelRotFR = m.wheelRotRL = m.wheelRotRR = speedKmh;
+    s.speed = speedKmh;
+    s.rpm = Float(kRpm);
+    s.gear = Int(kGear);
+    s.waterTemp = Float(kWaterTemp);
+    s.oilTemp = Float(kOilTemp);
+    s.fuel = Float(kFuelLevel);
+    s.boost = Float(kBoost);
+    s.lapCount = Int(kLap);
+    s.position = Int(kPosition);
+    s.lapTime = Float(kLastLapTime);
+    s.bestLapTime = Float(kBestLapTime);
+    s.lapTimeS1 = s.lapTimeS2 = s.bestLapTimeS1 = s.bestLapTimeS2 = -1.0;
+    s.revLimit = s.runningTime = -1.0;
+    if (!addon::SampleIsFinite(*data)) {
+        addon::ClearSample(*data);
+        return 0;
+    }
+    return 1;
+}
+
+ADDON_EXPORT int GetDataAxis(AxisData*) {
+    return 0;
+}
+
+ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* body,
+                                       ChairSetting* chair, BodyBaseSetting* base,
+                                       GameSetting* game) {
+    if (exeName == nullptr)
+        return 0;
+    if (addon::ExeNameIsOneOf(exeName, {u"iRacingSim.exe", u"iRacingSim64.exe",
+                                        u"iRacingSimDX11.exe", u"iRacingSim64DX11.exe"})) {
+        addon::WriteFactorySettings({5.0, 1.0, 0.5}, addon::kCommonChairRates, {0, -1, 10}, body,
+                                    chair, base, game);
+    }
+    return 1;
+}

@@ -1,0 +1,80 @@
+/// @file iracing_memory.h
+/// @brief Reading iRacing's SDK memory block: its header, variable headers and data rows.
+///
+/// The block is written by the game (or by a bridge under Proton) while we read it, and nothing
+/// in it is trusted: every count, offset and length is checked against the block's real size
+/// before it is used, so a damaged or hostile block yields "no data", never a read outside it.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "byte_reader.h"
+
+namespace addon::iracing {
+
+/// Header field offsets.
+inline constexpr std::size_t kStatusOffset = 4;
+inline constexpr std::size_t kNumVarsOffset = 24;
+inline constexpr std::size_t kVarHeaderOffsetOffset = 28;
+inline constexpr std::size_t kNumBufOffset = 32;
+inline constexpr std::size_t kBufLenOffset = 36;
+inline constexpr std::size_t kVarBufsOffset = 48;
+inline constexpr std::size_t kVarBufBytes = 16;  ///< tick count at +0, row offset at +4
+inline constexpr int kMaxBuffers = 4;            ///< descriptors the header has room for
+inline constexpr std::size_t kHeaderBytes = kVarBufsOffset + kMaxBuffers * kVarBufBytes;
+/// Variable header: row offset at +4, name (32 bytes, not necessarily terminated) at +16.
+inline constexpr std::size_t kVarHeaderBytes = 144;
+inline constexpr std::size_t kVarOffsetField = 4;
+inline constexpr std::size_t kVarNameField = 16;
+inline constexpr std::size_t kVarNameBytes = 32;
+/// Status bit: the game is connected and writing.
+inline constexpr std::int32_t kStatusConnected = 1;
+
+/// A checked copy of the header: when present, every buffer and the variable-header table lie
+/// inside the block it was read from.
+struct Header {
+    std::int32_t status = 0;
+    std::int32_t numVars = 0;
+    std::int32_t varHeaderOffset = 0;
+    std::int32_t numBuf = 0;
+    std::int32_t bufLen = 0;
+    std::array<std::int32_t, kMaxBuffers> tickCount{};
+    std::array<std::int32_t, kMaxBuffers> bufOffset{};
+    bool connected() const { return (status & kStatusConnected) != 0; }
+};
+
+/// Reads and checks the header. Nothing for a block smaller than the header, a buffer count
+/// outside 1..4, a row length of zero or beyond the block, a row outside the block, or a
+/// variable-header table outside the block.
+std::optional<Header> ReadHeader(ByteView block);
+
+/// Row offset of the first variable named `name` (compared over at most 32 characters), or -1
+/// when there is none or its value (4 bytes) would not lie inside a row.
+std::int32_t FindVariable(ByteView block, const Header& header, std::string_view name);
+
+/// Keeps the last tick count read and copies the newest row out of the block.
+class RowReader {
+  public:
+    /// Forgets the last tick count, as when the source is (re)opened.
+    void Reset() { lastTick_ = INT_MAX; }
+
+    /// Copies the newest row into row() when it is newer than the last one read and stayed
+    /// unchanged during the copy (checked by its tick count before and after; one retry).
+    /// False when there is none. `header` must come from ReadHeader() on the same block.
+    bool ReadLatest(ByteView block, const Header& header);
+
+    const std::vector<std::uint8_t>& row() const { return row_; }
+    std::int32_t lastTick() const { return lastTick_; }
+
+  private:
+    std::int32_t lastTick_ = INT_MAX;
+    std::vector<std::uint8_t> row_;
+};
+
+}  // namespace addon::iracing
