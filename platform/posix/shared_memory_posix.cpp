@@ -136,6 +136,7 @@ std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t
         if (::flock(fd.get(), LOCK_SH) != 0 || ::fstat(fd.get(), &st) != 0 ||
             ::ftruncate(fd.get(), static_cast<off_t>(size)) != 0 || !WriteMark(posixName, st)) {
             ::shm_unlink(posixName.c_str());
+            ::shm_unlink(MarkName(posixName).c_str());
             return nullptr;
         }
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);

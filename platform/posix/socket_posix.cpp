@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -140,6 +141,58 @@ int Socket::ReceiveFrom(void* out, size_t size, in_addr_t* fromHostOrder, uint16
     if (fromPort != nullptr)
         *fromPort = ntohs(a.sin_port);
     return static_cast<int>(n);
+}
+
+bool Socket::Connect(in_addr_t addressHostOrder, uint16_t port, int timeoutMs) {
+    if (!SetNonBlocking(true)) return false;
+    sockaddr_in a = MakeAddress(addressHostOrder, port);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return false;
+    // Writable means the attempt ended; SO_ERROR says how.
+    int err = 0;
+    socklen_t len = sizeof err;
+    return ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+}
+
+bool Socket::Listen(int backlog) { return ::listen(fd_, backlog) == 0; }
+
+Socket Socket::Accept() {
+    return Socket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+}
+
+int Socket::Send(const void* data, size_t size) {
+    ssize_t n;
+    do {
+        n = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    return static_cast<int>(n);
+}
+
+int Socket::Receive(void* out, size_t size) {
+    if (size == 0) return 0;
+    ssize_t n;
+    do {
+        n = ::recv(fd_, out, size, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0) return -1;  // orderly close by the peer
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    return static_cast<int>(n);
+}
+
+bool Socket::WaitReadable(int timeoutMs) const {
+    pollfd p{fd_, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
 }
 
 bool SocketsStarted() {

@@ -48,6 +48,40 @@ TEST(Socket, UdpDatagramOverLoopback) {
     EXPECT_FALSE(rx.valid());
 }
 
+TEST(Socket, TcpConnectSendReceiveAndPeerClose) {
+    Socket server = Socket::Tcp();
+    ASSERT_TRUE(server.Bind(kLoopback, 0));
+    ASSERT_TRUE(server.Listen());
+    Socket client = Socket::Tcp();
+    ASSERT_TRUE(client.Connect(kLoopback, server.LocalPort(), 2000));
+    ASSERT_TRUE(server.WaitReadable(2000));
+    Socket peer = server.Accept();
+    ASSERT_TRUE(peer.valid());
+
+    char buf[8];
+    EXPECT_EQ(peer.Receive(buf, sizeof buf), 0) << "nothing waiting returns at once";
+    ASSERT_EQ(client.Send("\x02" "AB\x03", 4), 4);
+    ASSERT_TRUE(peer.WaitReadable(2000));
+    ASSERT_EQ(peer.Receive(buf, sizeof buf), 4);
+    EXPECT_EQ(std::memcmp(buf, "\x02" "AB\x03", 4), 0);
+
+    peer.Close();
+    ASSERT_TRUE(client.WaitReadable(2000));
+    EXPECT_EQ(client.Receive(buf, sizeof buf), -1) << "peer closed";
+    // Sending into a closed connection fails without killing the process by SIGPIPE.
+    int result = 0;
+    for (int i = 0; i < 100 && result >= 0; ++i) result = client.Send("x", 1);
+    EXPECT_EQ(result, -1);
+}
+
+TEST(Socket, ConnectToClosedPortFails) {
+    Socket probe = Socket::Tcp();
+    ASSERT_TRUE(probe.Bind(kLoopback, 0));
+    uint16_t port = probe.LocalPort();  // bound but not listening: connections are refused
+    Socket client = Socket::Tcp();
+    EXPECT_FALSE(client.Connect(kLoopback, port, 2000));
+}
+
 TEST(Socket, BroadcastGoesToTheConfiguredAddress) {
     // The test environment points broadcasts at the loopback network.
     ASSERT_EQ(BroadcastAddress(), 0x7FFFFFFFu);

@@ -56,7 +56,23 @@ class Socket {
     int ReceiveFrom(void* out, size_t size, in_addr_t* fromHostOrder = nullptr,
                     uint16_t* fromPort = nullptr);
 
-  private:
+      /// Starts a TCP connection and waits up to `timeoutMs` for it. Returns true once connected.
+    /// The socket is left non-blocking either way.
+    bool Connect(in_addr_t addressHostOrder, uint16_t port, int timeoutMs);
+    /// Listens for TCP connections (after Bind).
+    bool Listen(int backlog = 4);
+    /// Takes a waiting connection without blocking; invalid when none is waiting.
+    Socket Accept();
+    /// Sends on a connected socket without blocking. Returns bytes sent, 0 when the send buffer
+    /// is full, -1 on error (a broken connection does not raise SIGPIPE).
+    int Send(const void* data, size_t size);
+    /// Receives on a connected socket without blocking. Returns bytes read, 0 when nothing
+    /// waits, -1 on error or when the peer closed the connection.
+    int Receive(void* out, size_t size);
+    /// Waits up to `timeoutMs` until data (or a close) can be read. True when readable.
+    bool WaitReadable(int timeoutMs) const;
+
+private:
     int fd_ = -1;
 };
 
