@@ -25,25 +25,21 @@ struct CodeMap {
 
 // Keys outside the contiguous letter, digit and function-key runs handled in code.
 constexpr CodeMap kTable[] = {
-    {KEY_ESC, 0x1B},        {KEY_BACKSPACE, 0x08},  {KEY_TAB, 0x09},
-    {KEY_ENTER, 0x0D},      {KEY_SPACE, 0x20},      {KEY_LEFTSHIFT, 0xA0},
-    {KEY_RIGHTSHIFT, 0xA1}, {KEY_LEFTCTRL, 0xA2},   {KEY_RIGHTCTRL, 0xA3},
-    {KEY_LEFTALT, 0xA4},    {KEY_RIGHTALT, 0xA5},   {KEY_LEFTMETA, 0x5B},
-    {KEY_RIGHTMETA, 0x5C},  {KEY_COMPOSE, 0x5D},    {KEY_CAPSLOCK, 0x14},
-    {KEY_NUMLOCK, 0x90},    {KEY_SCROLLLOCK, 0x91}, {KEY_PAUSE, 0x13},
-    {KEY_SYSRQ, 0x2C},      {KEY_INSERT, 0x2D},     {KEY_DELETE, 0x2E},
-    {KEY_HOME, 0x24},       {KEY_END, 0x23},        {KEY_PAGEUP, 0x21},
-    {KEY_PAGEDOWN, 0x22},   {KEY_LEFT, 0x25},       {KEY_UP, 0x26},
-    {KEY_RIGHT, 0x27},      {KEY_DOWN, 0x28},       {KEY_KP0, 0x60},
-    {KEY_KP1, 0x61},        {KEY_KP2, 0x62},        {KEY_KP3, 0x63},
-    {KEY_KP4, 0x64},        {KEY_KP5, 0x65},        {KEY_KP6, 0x66},
-    {KEY_KP7, 0x67},        {KEY_KP8, 0x68},        {KEY_KP9, 0x69},
-    {KEY_KPASTERISK, 0x6A}, {KEY_KPPLUS, 0x6B},     {KEY_KPMINUS, 0x6D},
-    {KEY_KPDOT, 0x6E},      {KEY_KPSLASH, 0x6F},    {KEY_KPENTER, 0x0D},
-    {KEY_SEMICOLON, 0xBA},  {KEY_EQUAL, 0xBB},      {KEY_COMMA, 0xBC},
-    {KEY_MINUS, 0xBD},      {KEY_DOT, 0xBE},        {KEY_SLASH, 0xBF},
-    {KEY_GRAVE, 0xC0},      {KEY_LEFTBRACE, 0xDB},  {KEY_BACKSLASH, 0xDC},
-    {KEY_RIGHTBRACE, 0xDD}, {KEY_APOSTROPHE, 0xDE}, {KEY_102ND, 0xE2},
+    {KEY_ESC, 0x1B},        {KEY_BACKSPACE, 0x08}, {KEY_TAB, 0x09},        {KEY_ENTER, 0x0D},
+    {KEY_SPACE, 0x20},      {KEY_LEFTSHIFT, 0xA0}, {KEY_RIGHTSHIFT, 0xA1}, {KEY_LEFTCTRL, 0xA2},
+    {KEY_RIGHTCTRL, 0xA3},  {KEY_LEFTALT, 0xA4},   {KEY_RIGHTALT, 0xA5},   {KEY_LEFTMETA, 0x5B},
+    {KEY_RIGHTMETA, 0x5C},  {KEY_COMPOSE, 0x5D},   {KEY_CAPSLOCK, 0x14},   {KEY_NUMLOCK, 0x90},
+    {KEY_SCROLLLOCK, 0x91}, {KEY_PAUSE, 0x13},     {KEY_SYSRQ, 0x2C},      {KEY_INSERT, 0x2D},
+    {KEY_DELETE, 0x2E},     {KEY_HOME, 0x24},      {KEY_END, 0x23},        {KEY_PAGEUP, 0x21},
+    {KEY_PAGEDOWN, 0x22},   {KEY_LEFT, 0x25},      {KEY_UP, 0x26},         {KEY_RIGHT, 0x27},
+    {KEY_DOWN, 0x28},       {KEY_KP0, 0x60},       {KEY_KP1, 0x61},        {KEY_KP2, 0x62},
+    {KEY_KP3, 0x63},        {KEY_KP4, 0x64},       {KEY_KP5, 0x65},        {KEY_KP6, 0x66},
+    {KEY_KP7, 0x67},        {KEY_KP8, 0x68},       {KEY_KP9, 0x69},        {KEY_KPASTERISK, 0x6A},
+    {KEY_KPPLUS, 0x6B},     {KEY_KPMINUS, 0x6D},   {KEY_KPDOT, 0x6E},      {KEY_KPSLASH, 0x6F},
+    {KEY_KPENTER, 0x0D},    {KEY_SEMICOLON, 0xBA}, {KEY_EQUAL, 0xBB},      {KEY_COMMA, 0xBC},
+    {KEY_MINUS, 0xBD},      {KEY_DOT, 0xBE},       {KEY_SLASH, 0xBF},      {KEY_GRAVE, 0xC0},
+    {KEY_LEFTBRACE, 0xDB},  {KEY_BACKSLASH, 0xDC}, {KEY_RIGHTBRACE, 0xDD}, {KEY_APOSTROPHE, 0xDE},
+    {KEY_102ND, 0xE2},
 };
 
 // Letters are not contiguous in Linux codes (they follow the keyboard rows).
@@ -55,28 +51,50 @@ constexpr int kLetterCodes[26] = {
 }  // namespace
 
 std::uint32_t VirtualKeyFromLinuxCode(int code) {
-    if (code >= KEY_1 && code <= KEY_9) return 0x31 + static_cast<std::uint32_t>(code - KEY_1);
-    if (code == KEY_0) return 0x30;
-    if (code >= KEY_F1 && code <= KEY_F10) return 0x70 + static_cast<std::uint32_t>(code - KEY_F1);
-    if (code == KEY_F11) return 0x7A;
-    if (code == KEY_F12) return 0x7B;
-    if (code >= KEY_F13 && code <= KEY_F24) return 0x7C + static_cast<std::uint32_t>(code - KEY_F13);
+    if (code >= KEY_1 && code <= KEY_9)
+        return 0x31 + static_cast<std::uint32_t>(code - KEY_1);
+    if (code == KEY_0)
+        return 0x30;
+    if (code >= KEY_F1 && code <= KEY_F10)
+        return 0x70 + static_cast<std::uint32_t>(code - KEY_F1);
+    if (code == KEY_F11)
+        return 0x7A;
+    if (code == KEY_F12)
+        return 0x7B;
+    if (code >= KEY_F13 && code <= KEY_F24)
+        return 0x7C + static_cast<std::uint32_t>(code - KEY_F13);
     for (int i = 0; i < 26; ++i) {
-        if (kLetterCodes[i] == code) return 0x41 + static_cast<std::uint32_t>(i);
+        if (kLetterCodes[i] == code)
+            return 0x41 + static_cast<std::uint32_t>(i);
     }
     for (const CodeMap& m : kTable) {
-        if (m.code == code) return m.vk;
+        if (m.code == code)
+            return m.vk;
     }
     return 0;
 }
 
 bool IsExtendedLinuxCode(int code) {
     switch (code) {
-        case KEY_RIGHTCTRL: case KEY_RIGHTALT: case KEY_INSERT: case KEY_DELETE:
-        case KEY_HOME: case KEY_END: case KEY_PAGEUP: case KEY_PAGEDOWN:
-        case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-        case KEY_KPENTER: case KEY_KPSLASH: case KEY_LEFTMETA: case KEY_RIGHTMETA:
-        case KEY_COMPOSE: case KEY_NUMLOCK: case KEY_SYSRQ:
+        case KEY_RIGHTCTRL:
+        case KEY_RIGHTALT:
+        case KEY_INSERT:
+        case KEY_DELETE:
+        case KEY_HOME:
+        case KEY_END:
+        case KEY_PAGEUP:
+        case KEY_PAGEDOWN:
+        case KEY_LEFT:
+        case KEY_UP:
+        case KEY_RIGHT:
+        case KEY_DOWN:
+        case KEY_KPENTER:
+        case KEY_KPSLASH:
+        case KEY_LEFTMETA:
+        case KEY_RIGHTMETA:
+        case KEY_COMPOSE:
+        case KEY_NUMLOCK:
+        case KEY_SYSRQ:
             return true;
         default:
             return false;
@@ -85,16 +103,22 @@ bool IsExtendedLinuxCode(int code) {
 
 bool KeyMapper::Map(int code, int value, KeyEvent& out) {
     const bool down = value != 0;
-    if (code == KEY_LEFTALT) leftAlt_ = down;
-    if (code == KEY_RIGHTALT) rightAlt_ = down;
+    if (code == KEY_LEFTALT)
+        leftAlt_ = down;
+    if (code == KEY_RIGHTALT)
+        rightAlt_ = down;
     const std::uint32_t vk = VirtualKeyFromLinuxCode(code);
-    if (vk == 0) return false;
+    if (vk == 0)
+        return false;
     out.virtualKey = vk;
     out.flags = 0;
-    if (IsExtendedLinuxCode(code)) out.flags |= kKeyFlagExtended;
+    if (IsExtendedLinuxCode(code))
+        out.flags |= kKeyFlagExtended;
     // The Alt state after this event: an Alt press carries the flag itself, its release not.
-    if (leftAlt_ || rightAlt_) out.flags |= kKeyFlagAltDown;
-    if (!down) out.flags |= kKeyFlagUp;
+    if (leftAlt_ || rightAlt_)
+        out.flags |= kKeyFlagAltDown;
+    if (!down)
+        out.flags |= kKeyFlagUp;
     return true;
 }
 
@@ -112,7 +136,8 @@ struct KeyboardInput::Impl {
             ::close(fd);
         }
         devices.clear();
-        if (wakeFd >= 0) ::close(wakeFd);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
         wakeFd = -1;
     }
 
@@ -120,15 +145,19 @@ struct KeyboardInput::Impl {
         KeyMapper mapper;
         std::vector<pollfd> fds;
         fds.push_back({wakeFd, POLLIN, 0});
-        for (libevdev* d : devices) fds.push_back({libevdev_get_fd(d), POLLIN, 0});
+        for (libevdev* d : devices)
+            fds.push_back({libevdev_get_fd(d), POLLIN, 0});
         while (running.load()) {
             if (::poll(fds.data(), fds.size(), -1) < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 break;
             }
-            if (fds[0].revents != 0) break;  // Stop() woke us
+            if (fds[0].revents != 0)
+                break;  // Stop() woke us
             for (size_t i = 1; i < fds.size(); ++i) {
-                if (fds[i].revents == 0) continue;
+                if (fds[i].revents == 0)
+                    continue;
                 if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
                     fds[i].fd = -1;  // unplugged: poll ignores negative descriptors
                     continue;
@@ -155,9 +184,11 @@ struct KeyboardInput::Impl {
             } else {
                 return;
             }
-            if (ev.type != EV_KEY) continue;
+            if (ev.type != EV_KEY)
+                continue;
             KeyEvent out;
-            if (mapper.Map(ev.code, ev.value, out)) handler(out);
+            if (mapper.Map(ev.code, ev.value, out))
+                handler(out);
         }
     }
 };
@@ -172,12 +203,15 @@ bool KeyboardInput::Start(Handler handler, const char* directory) {
     Stop();
     std::lock_guard<std::mutex> lock(impl_->mutex);
     DIR* dir = ::opendir(directory != nullptr ? directory : "/dev/input");
-    if (dir == nullptr) return false;
+    if (dir == nullptr)
+        return false;
     while (dirent* e = ::readdir(dir)) {
-        if (std::strncmp(e->d_name, "event", 5) != 0) continue;
+        if (std::strncmp(e->d_name, "event", 5) != 0)
+            continue;
         const std::string path = std::string(directory) + "/" + e->d_name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;  // typically no permission
+        if (fd < 0)
+            continue;  // typically no permission
         libevdev* dev = nullptr;
         // A keyboard has letter keys; mice, pads and power buttons do not.
         if (libevdev_new_from_fd(fd, &dev) == 0 && libevdev_has_event_type(dev, EV_KEY) &&
@@ -185,12 +219,14 @@ bool KeyboardInput::Start(Handler handler, const char* directory) {
             libevdev_has_event_code(dev, EV_KEY, KEY_F9)) {
             impl_->devices.push_back(dev);
         } else {
-            if (dev != nullptr) libevdev_free(dev);
+            if (dev != nullptr)
+                libevdev_free(dev);
             ::close(fd);
         }
     }
     ::closedir(dir);
-    if (impl_->devices.empty()) return false;
+    if (impl_->devices.empty())
+        return false;
     impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl_->wakeFd < 0) {
         impl_->CloseDevices();
@@ -198,7 +234,8 @@ bool KeyboardInput::Start(Handler handler, const char* directory) {
     }
     impl_->running.store(true);
     try {
-        impl_->thread = std::thread([impl = impl_.get(), h = std::move(handler)] { impl->Read(h); });
+        impl_->thread =
+            std::thread([impl = impl_.get(), h = std::move(handler)] { impl->Read(h); });
     } catch (...) {
         impl_->running.store(false);
         impl_->CloseDevices();
@@ -209,7 +246,8 @@ bool KeyboardInput::Start(Handler handler, const char* directory) {
 
 bool KeyboardInput::Stop() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (!impl_->thread.joinable()) return false;
+    if (!impl_->thread.joinable())
+        return false;
     impl_->running.store(false);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);

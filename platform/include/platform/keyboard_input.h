@@ -31,19 +31,19 @@ bool IsExtendedLinuxCode(int code);
 
 /// Turns raw key events into KeyEvents, keeping track of the Alt keys.
 class KeyMapper {
-public:
+  public:
     /// `value`: 0 release, 1 press, 2 auto-repeat (reported as another press). False, with
     /// `out` untouched, for codes without a virtual key.
     bool Map(int code, int value, KeyEvent& out);
 
-private:
+  private:
     bool leftAlt_ = false;
     bool rightAlt_ = false;
 };
 
 /// Reads every keyboard on a thread of its own and hands each translated event to a handler.
 class KeyboardInput {
-public:
+  public:
     /// Called on the reading thread for every key event (down, repeat and up).
     using Handler = std::function<void(const KeyEvent&)>;
 
@@ -60,7 +60,7 @@ public:
     bool Stop();
     bool Running() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
