@@ -111,7 +111,7 @@ int CIniFileBase::SetPath(std::u16string_view path) {
     return 1;
 }
 
-int CIniFileBase::SetPath(const std::filesystem::path& path) {
+int CIniFileBase::SetFilePath(const std::filesystem::path& path) {
     return SetPath(std::u16string_view(platform::Utf8ToUtf16(path.string())));
 }
 

@@ -32,7 +32,7 @@ std::filesystem::path DefaultMasterPasswordFile() {
 std::vector<std::string> LoadMasterPasswordHashes(const std::filesystem::path& file) {
     std::vector<std::string> hashes;
     CIniFileBase ini;
-    if (!ini.SetPath(file))
+    if (!ini.SetFilePath(file))
         return hashes;
     for (int i = 1; i <= kMaxMasterPasswords; ++i) {
         std::u16string key = u"HASH_" + platform::Utf8ToUtf16(std::to_string(i));

@@ -42,7 +42,7 @@ class CIniFileBase : public CFileBase {
     /// Sets the file path; fails (and clears the path) when it is longer than kMaxIniPath.
     int SetPath(std::u16string_view path);
     /// Sets the file path from a file-system path.
-    int SetPath(const std::filesystem::path& path);
+    int SetFilePath(const std::filesystem::path& path);
     /// The file path (empty when none was set).
     const std::u16string& GetPath() const { return m_path; }
 
