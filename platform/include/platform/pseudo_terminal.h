@@ -10,7 +10,7 @@ namespace platform {
 /// and whatever they write arrives here (and the other way round). Used by the board
 /// simulator and by tests that need a serial peer without hardware.
 class PseudoTerminal {
-public:
+  public:
     /// Creates a new pseudo-terminal in raw mode. nullptr on failure.
     static std::unique_ptr<PseudoTerminal> Create();
     ~PseudoTerminal();
@@ -28,7 +28,7 @@ public:
     int Write(const void* data, size_t size, int timeoutMs);
     int fd() const { return fd_; }
 
-private:
+  private:
     PseudoTerminal(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
     std::string path_;

@@ -12,7 +12,7 @@ namespace platform {
 
 /// A connected TCP stream (move-only owner of its socket).
 class TcpStream {
-public:
+  public:
     /// Connects to `addressHostOrder`:`port`, waiting at most `timeoutMs` for the connection
     /// (a non-blocking connect, so an unreachable board cannot stall the caller). Returns
     /// nullptr on refusal, error or time-out. The stream is left in blocking mode.
@@ -32,13 +32,13 @@ public:
 
     int fd() const { return socket_.fd(); }
 
-private:
+  private:
     Socket socket_;
 };
 
 /// A listening TCP socket.
 class TcpListener {
-public:
+  public:
     /// Listens on `addressHostOrder`:`port` (port 0 picks a free one). nullptr on failure.
     static std::unique_ptr<TcpListener> Listen(in_addr_t addressHostOrder, uint16_t port);
     /// The bound port, host order.
@@ -48,7 +48,7 @@ public:
 
     int fd() const { return socket_.fd(); }
 
-private:
+  private:
     explicit TcpListener(Socket socket) : socket_(std::move(socket)) {}
     Socket socket_;
 };

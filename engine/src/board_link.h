@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "actuator_command.h"
+#include "field_bus_link.h"
+#include "ormcs/actuator_setting.h"
+#include "ormcs/board_records.h"
+#include "ormcs/physics_data.h"
+#include "rx_framer.h"
+#include "serial_link.h"
+#include "tcp_link.h"
+
+namespace engine {
+
+/// The controller link: serial port, TCP connection or field bus (at most one open), the
+/// request frames, the reply parsing into the response record, the single-actuator command with
+/// its lock vibration and clamps, the direct axis commands and the controller state block.
+class BoardLink final : public ActuatorCommandSink {
+  public:
+    /// Write time-out of the actuator commands on the serial port, ms.
+    static constexpr int kCommandWriteTimeoutMs = 50;
+
+    BoardLink();
+
+    /// Closes every link, then opens the one @p com names. 1 when open, else 0.
+    int Open(const ComSetting* com);
+    /// Closes serial, TCP and both field buses.
+    void Close();
+    /// {baud, port} of the open serial port: 1, else 0.
+    int GetSerialSetting(int out[2]);
+
+    /// Sends a fixed request frame: 1 when every byte went out, else 0.
+    int SendRequest(const std::uint8_t* frame, std::size_t len, int writeTimeoutMs);
+    /// Zeroes the response record.
+    void ClearResponse() { response_ = ResponseRecord{}; }
+    /// One non-blocking poll of the active link; see the export for the result.
+    int ReceivePoll();
+    /// Copies the response record: 1, or 0 for null.
+    int GetResponse(ResponseRecord* out) const;
+
+    /// The single-actuator command. Always 0 once the arguments are there (a failed transfer
+    /// shows only as missing replies), -1 for a null argument.
+    int SendActuatorCommand(const ActuatorSlot* slot, const ActuatorMove* move,
+                            const ActuatorTarget* target, const BoardInfo* board, int flags);
+    /// ActuatorCommandSink: the cueing step's way in.
+    int SendActuator(const ActuatorSlot& slot, const ActuatorMove& move,
+                     const ActuatorTarget& target, const BoardInfo& board, int flags) override {
+        return SendActuatorCommand(&slot, &move, &target, &board, flags);
+    }
+    /// Direct axis commands for the slots of @p layout: 0, or -1 for null.
+    int SendAxisCommands(const AxisCommand* cmds, const ActuatorSetting& layout);
+    /// Copies the state block and, with no serial or TCP link, fills the slave table: see the
+    /// export for the result.
+    int GetState(ControllerState* state, SlaveTable* slaves);
+
+    /// The field-bus back-ends (null = not loaded). The link does not own them.
+    void SetFieldBuses(FieldBusLink* etherCat, FieldBusLink* motionnet) {
+        etherCat_ = etherCat;
+        motionnet_ = motionnet;
+    }
+    /// An extra receiver polled by ReceivePoll (the TCP-setting receiver); null = none.
+    void SetAuxiliaryPoll(int (*poll)()) { auxPoll_ = poll; }
+
+    /// For tests: the serial side and the TCP side.
+    SerialLink& serial() { return serial_; }
+    TcpLink& tcp() { return tcp_; }
+    const ResponseRecord& response() const { return response_; }
+
+  private:
+    struct VibrationState {
+        bool active = false;
+        std::uint64_t halfStart = 0;
+        int phase = 0;
+        std::int32_t base = 0;
+    };
+
+    // Sends one frame over the first open transport; false when nothing took it.
+    void Transfer(const std::uint8_t* frame, std::size_t len, int axis, const ActuatorMove& move,
+                  int position);
+    int AuxPoll() const { return auxPoll_ != nullptr ? auxPoll_() : 0; }
+
+    SerialLink serial_;
+    TcpLink tcp_;
+    RxFramer serialFramer_;
+    ResponseRecord response_{};
+    ControllerState state_{};
+    VibrationState vibration_[8];
+    FieldBusLink* etherCat_ = nullptr;
+    FieldBusLink* motionnet_ = nullptr;
+    int (*auxPoll_)() = nullptr;
+};
+
+}  // namespace engine

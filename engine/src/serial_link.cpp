@@ -1,0 +1,110 @@
+#include "serial_link.h"
+
+#include <vector>
+
+namespace engine {
+
+bool SerialLink::Open(int baud, int portNumber) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (portNumber == 0) {
+        return SearchLocked(baud);
+    }
+    return OpenPortLocked(baud, portNumber);
+}
+
+bool SerialLink::OpenPortLocked(int baud, int portNumber) {
+    port_.reset();
+    if (portNumber < 1 || portNumber > 255) {
+        return false;
+    }
+    // Port number n is the n-th serial candidate of this machine.
+    const std::string path = platform::SerialPortPath(portNumber);
+    if (path.empty()) {
+        return false;
+    }
+    port_ = platform::SerialPort::Open(path, baud);
+    if (!port_) {
+        return false;
+    }
+    baud_ = baud;
+    portNumber_ = portNumber;
+    return true;
+}
+
+bool SerialLink::SearchLocked(int baud) {
+    // After a success the same port is tried once more before the search moves on, so a board
+    // that needs a second attempt (e.g. the other baud rate) is not skipped.
+    if (retryCount_ > 0 && retryCount_ < kRetryLimit) {
+        ++retryCount_;
+        return OpenPortLocked(baud, lastPort_);
+    }
+    retryCount_ = 0;
+    const std::vector<std::string> candidates = platform::SerialPortCandidates();
+    if (candidates.empty()) {
+        port_.reset();
+        return false;
+    }
+    bool available[256] = {};
+    for (std::size_t i = 0; i < candidates.size() && i < 255; ++i) {
+        available[i + 1] = true;
+    }
+    for (int n = 0; n < 256; ++n) {
+        lastPort_ = (lastPort_ <= 0 || lastPort_ >= 255) ? 1 : lastPort_ + 1;
+        if (available[lastPort_] && OpenPortLocked(baud, lastPort_)) {
+            retryCount_ = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SerialLink::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    port_.reset();
+}
+
+bool SerialLink::IsOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_ != nullptr;
+}
+
+bool SerialLink::GetSetting(int out[2]) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!port_ || out == nullptr) {
+        return false;
+    }
+    out[0] = baud_;
+    out[1] = portNumber_;
+    return true;
+}
+
+bool SerialLink::Write(const std::uint8_t* data, std::size_t len, int timeoutMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!port_) {
+        return false;
+    }
+    if (timeoutMs > 0) {
+        // The port waits for the device itself; what it has not taken by then is a time-out.
+        return port_->Write(data, len, timeoutMs) == static_cast<int>(len);
+    }
+    // No limit: keep offering the rest until it is taken or the device fails.
+    std::size_t done = 0;
+    while (done < len) {
+        const int n = port_->Write(data + done, len - done, 1000);
+        if (n < 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int SerialLink::Read(std::uint8_t* out, std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!port_) {
+        return -1;
+    }
+    return port_->Read(out, size);
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/serial_port.h"
+
+namespace engine {
+
+/// The serial side of the board link: one port at a time, found by port number or by the
+/// search rule, guarded by one lock (the user-interface thread may ask for the setting while the
+/// run thread reads and writes).
+class SerialLink {
+  public:
+    /// Opens port @p portNumber (1-255) at @p baud, or searches (@p portNumber 0). Any open port
+    /// is closed first. True when a port is open.
+    bool Open(int baud, int portNumber);
+    /// Closes the port.
+    void Close();
+    bool IsOpen();
+    /// {baud rate, port number} of the open port; false when none is open.
+    bool GetSetting(int out[2]);
+    /// Writes every byte within @p timeoutMs (0 = no limit). False on error or time-out; the
+    /// port stays open either way.
+    bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs);
+    /// Reads what is waiting: bytes read, 0 for nothing, -1 for an error or no open port.
+    int Read(std::uint8_t* out, std::size_t size);
+
+    /// The last port tried by the search (for tests).
+    int lastPortTried() const { return lastPort_; }
+
+  private:
+    bool OpenPortLocked(int baud, int portNumber);
+    bool SearchLocked(int baud);
+
+    std::mutex mutex_;
+    std::unique_ptr<platform::SerialPort> port_;
+    int baud_ = 0;
+    int portNumber_ = 0;
+    int lastPort_ = 0;  // 1-255 once a search has run
+    int retryCount_ = 0;
+    static constexpr int kRetryLimit = 2;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/tcp_stream.h"
+#include "rx_framer.h"
+
+namespace engine {
+
+/// The TCP side of the board link. A peer that closes the connection (or a receive error) marks
+/// the link closed: every write then fails and polls read nothing until the next Open.
+class TcpLink {
+  public:
+    /// Connect time-out of every open, ms.
+    static constexpr int kConnectTimeoutMs = 1000;
+
+    /// Connects to @p ipv4HostOrder:@p port. Closes any previous connection first.
+    bool Open(std::uint32_t ipv4HostOrder, int port);
+    /// Shuts the connection down in both directions and closes it.
+    void Close();
+    /// True while a connection exists and the peer has not closed it.
+    bool IsConnected() const { return stream_ != nullptr && connected_ && !closedByPeer_; }
+    /// True while a socket exists (connected or closed by the peer).
+    bool HasSocket() const { return stream_ != nullptr; }
+    bool closedByPeer() const { return closedByPeer_; }
+
+    /// Sends every byte; false at once when not connected or closed by the peer.
+    bool Write(const std::uint8_t* data, std::size_t len);
+    /// One non-blocking poll: reads up to 128 bytes into the framer. Returns true when bytes
+    /// were received.
+    bool Poll();
+
+    /// The receive framer of this link (configured by the owner).
+    RxFramer& framer() { return framer_; }
+
+  private:
+    std::unique_ptr<platform::TcpStream> stream_;
+    bool connected_ = false;
+    bool closedByPeer_ = false;
+    RxFramer framer_;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// The built library exports exactly the names of engine/exports.txt, and each resolves.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+std::set<std::string> ListedExports() {
+    std::set<std::string> names;
+    std::ifstream in(std::string(RIG_SOURCE_DIR) + "/engine/exports.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') {
+            names.insert(line);
+        }
+    }
+    return names;
+}
+
+const std::string kLibrary = std::string(RIG_BIN_DIR) + "/libormcs.so";
+
+TEST(Exports, DynamicSymbolTableMatchesTheList) {
+    const std::set<std::string> listed = ListedExports();
+    ASSERT_FALSE(listed.empty());
+    const std::string cmd = "nm -D --defined-only '" + kLibrary + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::set<std::string> exported;
+    char line[1024];
+    while (fgets(line, sizeof line, p) != nullptr) {
+        std::string s(line);
+        const auto space = s.find_last_of(' ');
+        std::string name = s.substr(space + 1);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) {
+            name.pop_back();
+        }
+        if (name.rfind("ormcs", 0) == 0 || name.find("ormcs") != std::string::npos) {
+            exported.insert(name);
+        }
+    }
+    ASSERT_EQ(pclose(p), 0);
+    EXPECT_EQ(exported, listed);
+}
+
+TEST(Exports, EveryListedNameResolves) {
+    void* lib = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const auto& name : ListedExports()) {
+        EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
+    }
+    dlclose(lib);
+}
+
+}  // namespace
