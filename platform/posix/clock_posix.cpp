@@ -2,15 +2,12 @@
 
 #include <time.h>
 
+#include "process_state.h"
+
 namespace platform {
-namespace {
-
-std::atomic<Clock*> gTestClock{nullptr};
-
-}  // namespace
 
 uint64_t NowMs() {
-    if (Clock* c = gTestClock.load(std::memory_order_acquire))
+    if (Clock* c = detail::TheProcessState().testClock.load(std::memory_order_acquire))
         return c->NowMs();
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -18,7 +15,7 @@ uint64_t NowMs() {
 }
 
 void SetClockForTesting(Clock* clock) {
-    gTestClock.store(clock, std::memory_order_release);
+    detail::TheProcessState().testClock.store(clock, std::memory_order_release);
 }
 
 }  // namespace platform

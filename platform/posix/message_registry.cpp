@@ -1,11 +1,12 @@
 #include "platform/message_registry.h"
 
-#include <map>
 #include <memory>
 #include <shared_mutex>
 
+#include "process_state.h"
+
 namespace platform {
-namespace {
+namespace detail {
 
 struct Target {
     PostFunction post;
@@ -15,27 +16,18 @@ struct Target {
     bool alive = true;
 };
 
-struct Registry {
-    std::mutex mutex;
-    std::map<TargetHandle, std::shared_ptr<Target>> targets;
-    TargetHandle next = 1;
-};
+}  // namespace detail
 
-Registry& TheRegistry() {
-    static Registry* registry = new Registry();  // never destroyed: posts may race exit
-    return *registry;
-}
-
-}  // namespace
+using detail::Target;
 
 TargetHandle RegisterTarget(PostFunction post) {
     if (!post)
         return 0;
     auto target = std::make_shared<Target>();
     target->post = std::move(post);
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    TargetHandle h = r.next++;
+    detail::ProcessState& r = detail::TheProcessState();
+    std::lock_guard lock(r.registryMutex);
+    TargetHandle h = r.nextHandle++;
     r.targets.emplace(h, std::move(target));
     return h;
 }
@@ -43,8 +35,8 @@ TargetHandle RegisterTarget(PostFunction post) {
 void UnregisterTarget(TargetHandle handle) {
     std::shared_ptr<Target> target;
     {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.mutex);
+        detail::ProcessState& r = detail::TheProcessState();
+        std::lock_guard lock(r.registryMutex);
         auto it = r.targets.find(handle);
         if (it == r.targets.end())
             return;
@@ -58,8 +50,8 @@ void UnregisterTarget(TargetHandle handle) {
 bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     std::shared_ptr<Target> target;
     {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.mutex);
+        detail::ProcessState& r = detail::TheProcessState();
+        std::lock_guard lock(r.registryMutex);
         auto it = r.targets.find(handle);
         if (it == r.targets.end())
             return false;

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,10 +12,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "process_state.h"
+
 namespace platform {
 namespace {
-
-std::atomic<bool> gStartupFails{false};
 
 sockaddr_in MakeAddress(in_addr_t addressHostOrder, uint16_t port) {
     sockaddr_in a{};
@@ -144,23 +143,29 @@ int Socket::ReceiveFrom(void* out, size_t size, in_addr_t* fromHostOrder, uint16
 }
 
 bool Socket::Connect(in_addr_t addressHostOrder, uint16_t port, int timeoutMs) {
-    if (!SetNonBlocking(true)) return false;
+    if (!SetNonBlocking(true))
+        return false;
     sockaddr_in a = MakeAddress(addressHostOrder, port);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return true;
-    if (errno != EINPROGRESS && errno != EINTR) return false;
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return false;
     pollfd p{fd_, POLLOUT, 0};
     int r;
     do {
         r = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
     } while (r < 0 && errno == EINTR);
-    if (r <= 0) return false;
+    if (r <= 0)
+        return false;
     // Writable means the attempt ended; SO_ERROR says how.
     int err = 0;
     socklen_t len = sizeof err;
     return ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
 }
 
-bool Socket::Listen(int backlog) { return ::listen(fd_, backlog) == 0; }
+bool Socket::Listen(int backlog) {
+    return ::listen(fd_, backlog) == 0;
+}
 
 Socket Socket::Accept() {
     return Socket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -171,18 +176,22 @@ int Socket::Send(const void* data, size_t size) {
     do {
         n = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    if (n < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     return static_cast<int>(n);
 }
 
 int Socket::Receive(void* out, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     ssize_t n;
     do {
         n = ::recv(fd_, out, size, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n == 0) return -1;  // orderly close by the peer
-    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    if (n == 0)
+        return -1;  // orderly close by the peer
+    if (n < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     return static_cast<int>(n);
 }
 
@@ -196,11 +205,11 @@ bool Socket::WaitReadable(int timeoutMs) const {
 }
 
 bool SocketsStarted() {
-    return !gStartupFails.load();
+    return !detail::TheProcessState().socketsStartupFails.load();
 }
 
 void SetSocketsStartupFailureForTesting(bool fail) {
-    gStartupFails.store(fail);
+    detail::TheProcessState().socketsStartupFails.store(fail);
 }
 
 std::optional<in_addr_t> ParseIpv4(const char* text) {
