@@ -102,14 +102,14 @@ int EtherCatBackend::ReceivePoll() {
     return driver_ != nullptr ? driver_->ReceivePoll() : 0;
 }
 
-void EtherCatBackend::Move(int axis, int speed, int accel, int decel, int position) {
+void EtherCatBackend::MoveAxis(int axis, const ActuatorMove& move, int position) {
     if (driver_ == nullptr)
         return;
     EtherCatMoveRecord m{};
-    m.speed = static_cast<std::int16_t>(speed);
+    m.speed = static_cast<std::int16_t>(move.speed);
     m.position = position;
-    m.accel = static_cast<std::int16_t>(accel);
-    m.decel = static_cast<std::int16_t>(decel);
+    m.accel = static_cast<std::int16_t>(move.accel);
+    m.decel = static_cast<std::int16_t>(move.decel);
     driver_->MoveAxis(axis, &m);
 }
 
@@ -202,13 +202,13 @@ int MotionnetBackend::ReceivePoll() {
     return driver_ != nullptr ? driver_->ReceivePoll() : 0;
 }
 
-void MotionnetBackend::Move(int axis, int speed, int accel, int decel, int position) {
+void MotionnetBackend::MoveAxis(int axis, const ActuatorMove& move, int position) {
     if (driver_ == nullptr)
         return;
     MotionnetMoveRecord m{};
-    m.speed = speed;
-    m.accel = accel;
-    m.decel = decel;
+    m.speed = move.speed;
+    m.accel = move.accel;
+    m.decel = move.decel;
     m.position = position;
     driver_->MoveAxis(static_cast<std::int16_t>(axis), &m);
 }

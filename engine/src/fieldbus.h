@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "field_bus_link.h"
 #include "ormcs/actuator_setting.h"
 #include "ormcs/board_records.h"
 #include "ormcs/fieldbus_driver.h"
@@ -26,26 +27,26 @@ std::string DriverDirectory();
 
 /// Owner of the EtherCAT driver module and its interface object. Called from the run thread
 /// (open, move, poll, state) and the user-interface thread (adapter list); not locked.
-class EtherCatBackend {
+class EtherCatBackend final : public FieldBusLink {
   public:
-    ~EtherCatBackend() { Free(); }
+    ~EtherCatBackend() override { Free(); }
 
     /// Releases what is held, then loads `path` and obtains the object.
     DriverLoad LoadFrom(const std::string& path);
     /// Releases the object (slot 1), unloads the module.
     void Free();
     bool Loaded() const { return driver_ != nullptr; }
-    bool IsOpen() const { return driver_ != nullptr && driver_->IsOpen() != 0; }
+    bool IsOpen() const override { return driver_ != nullptr && driver_->IsOpen() != 0; }
 
     /// Builds the options record from the communication settings and opens the bus.
-    bool Open(const ComSetting& setting);
-    void Close();
+    bool Open(const ComSetting& setting) override;
+    void Close() override;
     void Stop();
-    int ReceivePoll();
+    int ReceivePoll() override;
     /// Sends one target; the record keeps the low 16 bits of speed, accel and decel.
-    void Move(int axis, int speed, int accel, int decel, int position);
+    void MoveAxis(int axis, const ActuatorMove& move, int position) override;
     /// Writes the state of each slave the driver reports into `table` (ints 1, 3 and 4).
-    void FillSlaveTable(SlaveTable& table);
+    void FillSlaveTable(SlaveTable& table) override;
 
     /// Next adapter of the driver's list as UTF-16 text, cut to the buffers. False at the end
     /// of the list, without a driver, or with a null buffer or a size below 1.
@@ -69,22 +70,22 @@ class EtherCatBackend {
 };
 
 /// Owner of the Motionnet driver module and its interface object.
-class MotionnetBackend {
+class MotionnetBackend final : public FieldBusLink {
   public:
-    ~MotionnetBackend() { Free(); }
+    ~MotionnetBackend() override { Free(); }
 
     DriverLoad LoadFrom(const std::string& path);
     void Free();
     bool Loaded() const { return driver_ != nullptr; }
-    bool IsOpen() const { return driver_ != nullptr && driver_->IsOpen() != 0; }
+    bool IsOpen() const override { return driver_ != nullptr && driver_->IsOpen() != 0; }
 
-    bool Open(const ComSetting& setting);
-    void Close();
-    int ReceivePoll();
+    bool Open(const ComSetting& setting) override;
+    void Close() override;
+    int ReceivePoll() override;
     /// Sends one target; the axis number goes as a 16-bit value.
-    void Move(int axis, int speed, int accel, int decel, int position);
+    void MoveAxis(int axis, const ActuatorMove& move, int position) override;
     /// Writes {state, c != 0, b != 0, d != 0} into ints 1-4 of each slave the driver reports.
-    void FillSlaveTable(SlaveTable& table);
+    void FillSlaveTable(SlaveTable& table) override;
 
     int EmergencyStopState();
     int SlaveCount();

@@ -131,8 +131,8 @@ TEST_F(FieldBus, EtherCatAdaptersOpenMovesAndSlaveTable) {
     EXPECT_EQ(ecat.ReceivePoll(), 1);
     EXPECT_EQ(ecat.ServoOnState(), 1);
 
-    ecat.Move(2, 250, 3000, 3000, 2048);
-    ecat.Move(1, 0x12345, 1, 2, -5);  // speed keeps its low 16 bits
+    ecat.MoveAxis(2, ActuatorMove{250, 3000, 3000}, 2048);
+    ecat.MoveAxis(1, ActuatorMove{0x12345, 1, 2}, -5);  // speed keeps its low 16 bits
     EXPECT_EQ(Moves(),
               "{\"bus\":\"ethercat\",\"axis\":2,\"speed\":250,\"accel\":3000,\"decel\":3000,"
               "\"position\":2048}\n"
@@ -179,7 +179,7 @@ TEST_F(FieldBus, MotionnetOpenMovesAndSlaveTable) {
     ASSERT_TRUE(mnet.Open(cs));
     EXPECT_EQ(mnet.SlaveCount(), 3);
     EXPECT_EQ(mnet.ServoOnSlaveCount(), 3);
-    mnet.Move(0x10003, 125, 1500, 1400, 70000);  // axis goes as 16 bits
+    mnet.MoveAxis(0x10003, ActuatorMove{125, 1500, 1400}, 70000);  // axis goes as 16 bits
     EXPECT_EQ(Moves(),
               "{\"bus\":\"motionnet\",\"axis\":3,\"speed\":125,\"accel\":1500,\"decel\":1400,"
               "\"position\":70000}\n");
