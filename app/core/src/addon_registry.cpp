@@ -316,6 +316,26 @@ void AddonRegistry::SetUserMotions(std::vector<tagUSER_MOTION_DATA> list) {
     userMotions_.reserve(kUserMotionMax);
 }
 
+void AddonRegistry::SetComSetting(const ComSetting& com) {
+    std::lock_guard lock(mutex_);
+    com_ = com;
+}
+
+ComSetting AddonRegistry::GetComSetting() const {
+    std::lock_guard lock(mutex_);
+    return com_;
+}
+
+void AddonRegistry::SetMainFlags(const MainFlags& flags) {
+    std::lock_guard lock(mutex_);
+    flags_ = flags;
+}
+
+MainFlags AddonRegistry::GetMainFlags() const {
+    std::lock_guard lock(mutex_);
+    return flags_;
+}
+
 void AddonRegistry::SetCurrentGame(const VehicleInfo& info) {
     std::lock_guard lock(mutex_);
     current_ = info;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <ormcs/actuator_setting.h>
 #include <ormcs/setting_data.h>
 #include <ormcs/vehicle_info.h>
 #include <ormcs_addon/addon_interface.h>
@@ -52,6 +53,13 @@ enum MatchKind : int {
 
 /// Name of game-source shared memory `n` (0..99) of a kind 1..4.
 std::string GameSourceName(int kind, int n);
+
+/// The `MAIN_SETTING` switches the run loop reads.
+struct MainFlags {
+    std::int32_t useUserMotion = 0;  ///< USE_USERMOTION
+    std::int32_t useLog = 0;         ///< USE_LOG
+    std::int32_t debug = 0;          ///< DEBUG: the alive check always succeeds
+};
 
 /// A found game.
 struct GameMatch {
@@ -122,6 +130,13 @@ class AddonRegistry {
     /// Replaces the whole list (user-motion dialogs).
     void SetUserMotions(std::vector<tagUSER_MOTION_DATA> list);
 
+    /// The communication settings the next run starts with.
+    void SetComSetting(const ComSetting& com);
+    ComSetting GetComSetting() const;
+    /// The main switches.
+    void SetMainFlags(const MainFlags& flags);
+    MainFlags GetMainFlags() const;
+
     /// Sets the current game and marks it valid.
     void SetCurrentGame(const VehicleInfo& info);
     /// Copies the current game; false while none was set.
@@ -142,6 +157,8 @@ class AddonRegistry {
     std::unordered_map<std::u16string, AddonEntry> addons_;
     std::unordered_map<std::u16string, tagSETTING_DATA> settings_;
     std::vector<tagUSER_MOTION_DATA> userMotions_;
+    ComSetting com_{};
+    MainFlags flags_{};
     VehicleInfo current_{};
     bool currentValid_ = false;
     SettingsStore* store_ = nullptr;

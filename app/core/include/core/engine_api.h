@@ -1,0 +1,49 @@
+/// @file engine_api.h
+/// @brief The motion-engine calls the run loop makes, as one interface.
+///
+/// The program uses OrmcsEngine (the exports of libormcs.so); tests of the state machines use
+/// a scripted engine so every step can be driven on the injectable clock.
+#pragma once
+
+#include <ormcs/actuator_setting.h>
+#include <ormcs/board_records.h>
+#include <ormcs/internal_out_record.h>
+#include <ormcs/physics_data.h>
+#include <ormcs/setting_data.h>
+
+namespace core {
+
+/// The engine as the run loop sees it; each call mirrors the export of the same name.
+class EngineApi {
+  public:
+    virtual ~EngineApi() = default;
+    virtual int OpenControlMiconEX(const ComSetting* setting) = 0;
+    virtual int CloseControlMiconEX() = 0;
+    virtual int ReqIsControlMiconEX(int writeTimeoutMs) = 0;
+    virtual int ReqVerControlMiconEX(int writeTimeoutMs) = 0;
+    virtual void ClearResDataControlMiconEX() = 0;
+    virtual int GetResDataControlMiconEX(ResponseRecord* out) = 0;
+    virtual int RecvProcMiconEX() = 0;
+    virtual int SendControlMiconDefPos(const BoardInfo* board, int flags) = 0;
+    virtual int SetStateControlMicon(const BodySetting* body, const ChairSetting* chair,
+                                     const BodyBaseSetting* base,
+                                     const ShiftShockSetting* shift) = 0;
+    virtual int SendControlMicon(const double* motion, const VehicleStatus* status,
+                                 const BoardInfo* board, int flags, double* slipOut) = 0;
+    virtual int SendPublicControlMiconActuator(const AxisCommand* axes) = 0;
+    virtual int GetStateControlMiconEX(ControllerState* state, SlaveTable* slaves) = 0;
+    virtual int SendInternal(int udpPort, const InternalOutRecord* record) = 0;
+    virtual int CreateUDPClient() = 0;
+    virtual int DeleteUDPClient() = 0;
+    virtual int ReqTCPSetting(int udpPort) = 0;
+    virtual int GetResTCPSettingData(BoardSearchEntry** list, int* count) = 0;
+    virtual void DelResTCPSettingData() = 0;
+    virtual void StopECat() = 0;
+    virtual int GetSlaveCntECat() = 0;
+    virtual int IsSETONECat() = 0;
+    virtual int GetSlaveCntMNet() = 0;
+    virtual int GetSetonSlaveCntMNet() = 0;
+    virtual int IsEMGMNet() = 0;
+};
+
+}  // namespace core

@@ -1,0 +1,40 @@
+/// @file ormcs_engine.h
+/// @brief EngineApi over the exports of libormcs.so.
+#pragma once
+
+#include "core/engine_api.h"
+
+namespace core {
+
+/// The motion engine library as the run loop calls it.
+class OrmcsEngine final : public EngineApi {
+  public:
+    int OpenControlMiconEX(const ComSetting* setting) override;
+    int CloseControlMiconEX() override;
+    int ReqIsControlMiconEX(int writeTimeoutMs) override;
+    int ReqVerControlMiconEX(int writeTimeoutMs) override;
+    void ClearResDataControlMiconEX() override;
+    int GetResDataControlMiconEX(ResponseRecord* out) override;
+    int RecvProcMiconEX() override;
+    int SendControlMiconDefPos(const BoardInfo* board, int flags) override;
+    int SetStateControlMicon(const BodySetting* body, const ChairSetting* chair,
+                             const BodyBaseSetting* base, const ShiftShockSetting* shift) override;
+    int SendControlMicon(const double* motion, const VehicleStatus* status, const BoardInfo* board,
+                         int flags, double* slipOut) override;
+    int SendPublicControlMiconActuator(const AxisCommand* axes) override;
+    int GetStateControlMiconEX(ControllerState* state, SlaveTable* slaves) override;
+    int SendInternal(int udpPort, const InternalOutRecord* record) override;
+    int CreateUDPClient() override;
+    int DeleteUDPClient() override;
+    int ReqTCPSetting(int udpPort) override;
+    int GetResTCPSettingData(BoardSearchEntry** list, int* count) override;
+    void DelResTCPSettingData() override;
+    void StopECat() override;
+    int GetSlaveCntECat() override;
+    int IsSETONECat() override;
+    int GetSlaveCntMNet() override;
+    int GetSetonSlaveCntMNet() override;
+    int IsEMGMNet() override;
+};
+
+}  // namespace core

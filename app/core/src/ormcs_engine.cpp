@@ -1,0 +1,84 @@
+#include "core/ormcs_engine.h"
+
+#include <ormcs/ormcs.h>
+
+namespace core {
+
+int OrmcsEngine::OpenControlMiconEX(const ComSetting* s) {
+    return ormcsOpenControlMiconEX(s);
+}
+int OrmcsEngine::CloseControlMiconEX() {
+    return ormcsCloseControlMiconEX();
+}
+int OrmcsEngine::ReqIsControlMiconEX(int t) {
+    return ormcsReqIsControlMiconEX(t);
+}
+int OrmcsEngine::ReqVerControlMiconEX(int t) {
+    return ormcsReqVerControlMiconEX(t);
+}
+void OrmcsEngine::ClearResDataControlMiconEX() {
+    ormcsClearResDataControlMiconEX();
+}
+int OrmcsEngine::GetResDataControlMiconEX(ResponseRecord* out) {
+    return ormcsGetResDataControlMiconEX(out);
+}
+int OrmcsEngine::RecvProcMiconEX() {
+    return ormcsRecvProcMiconEX();
+}
+int OrmcsEngine::SendControlMiconDefPos(const BoardInfo* b, int f) {
+    return ormcsSendControlMiconDefPos(b, f);
+}
+int OrmcsEngine::SetStateControlMicon(const BodySetting* body, const ChairSetting* chair,
+                                      const BodyBaseSetting* base, const ShiftShockSetting* shift) {
+    return ormcsSetStateControlMicon(body, chair, base, shift);
+}
+int OrmcsEngine::SendControlMicon(const double* motion, const VehicleStatus* status,
+                                  const BoardInfo* board, int flags, double* slipOut) {
+    // The motion block is the first 360 bytes of a sample: 45 doubles in MotionBlock order.
+    return ormcsSendControlMicon(reinterpret_cast<const MotionBlock*>(motion), status, board, flags,
+                                 slipOut);
+}
+int OrmcsEngine::SendPublicControlMiconActuator(const AxisCommand* axes) {
+    return ormcsSendPublicControlMiconActuator(axes);
+}
+int OrmcsEngine::GetStateControlMiconEX(ControllerState* state, SlaveTable* slaves) {
+    return ormcsGetStateControlMiconEX(state, slaves);
+}
+int OrmcsEngine::SendInternal(int port, const InternalOutRecord* r) {
+    return ormcsSendInternal(port, r);
+}
+int OrmcsEngine::CreateUDPClient() {
+    return ormcsCreateUDPClient();
+}
+int OrmcsEngine::DeleteUDPClient() {
+    return ormcsDeleteUDPClient();
+}
+int OrmcsEngine::ReqTCPSetting(int port) {
+    return ormcsReqTCPSetting(port);
+}
+int OrmcsEngine::GetResTCPSettingData(BoardSearchEntry** list, int* count) {
+    return ormcsGetResTCPSettingData(list, count);
+}
+void OrmcsEngine::DelResTCPSettingData() {
+    ormcsDelResTCPSettingData();
+}
+void OrmcsEngine::StopECat() {
+    ormcsStopECat();
+}
+int OrmcsEngine::GetSlaveCntECat() {
+    return ormcsGetSlaveCntECat();
+}
+int OrmcsEngine::IsSETONECat() {
+    return ormcsIsSETONECat();
+}
+int OrmcsEngine::GetSlaveCntMNet() {
+    return ormcsGetSlaveCntMNet();
+}
+int OrmcsEngine::GetSetonSlaveCntMNet() {
+    return ormcsGetSetonSlaveCntMNet();
+}
+int OrmcsEngine::IsEMGMNet() {
+    return ormcsIsEMGMNet();
+}
+
+}  // namespace core

@@ -1,0 +1,308 @@
+#include "run_fixture.h"
+
+namespace core {
+namespace {
+
+using SerialTcpTest = RunFixture;
+
+TEST_F(SerialTcpTest, SerialOpenAttemptsAlternateBaudRates) {
+    struct Case {
+        int configured;
+        int first, second;
+    };
+    for (const Case c : {Case{0, 250000, 1000000}, Case{115200, 115200, 1000000}}) {
+        engine_.opens.clear();
+        engine_.openOk = false;
+        StartRun(Serial(c.configured));
+        RunFor(2500 * 4 + 50);
+        ASSERT_GE(engine_.opens.size(), 4u);
+        EXPECT_EQ(engine_.opens[0].BOUDRATE, c.first);
+        EXPECT_EQ(engine_.opens[1].BOUDRATE, c.second);
+        EXPECT_EQ(engine_.opens[2].BOUDRATE, c.first);
+        EXPECT_EQ(engine_.opens[3].BOUDRATE, c.second);
+    }
+}
+
+TEST_F(SerialTcpTest, TcpWithWrongAddressRetriesEveryTwoSeconds) {
+    engine_.openOk = false;
+    StartRun(Tcp(false));
+    RunFor(1999);
+    EXPECT_TRUE(engine_.opens.empty()) << "the first attempt waits 2 s";
+    RunFor(10000);
+    EXPECT_EQ(engine_.opens.size(), 5u);
+    EXPECT_EQ(engine_.opens[0].TCP_IP, 0x7F000001u);
+    EXPECT_EQ(CountStep(kStepPortOpen, kStateStarted), 5);
+    EXPECT_EQ(CountStep(kStepPortOpen, kStateFailed), 5);
+    EXPECT_GE(CountMain(kMainPreparing), 5) << "state 1 runs again after every failure";
+    EXPECT_EQ(engine_.searchRequests, 0);
+}
+
+TEST_F(SerialTcpTest, SearchFindsThreeBoardsAndOnlyTheThirdAnswers) {
+    for (uint32_t i = 0; i < 3; ++i) {
+        BoardSearchEntry e{};
+        e.ipv4 = 0x7F000010 + i;
+        e.tcpPort = 6000 + static_cast<int>(i);
+        engine_.boards.push_back(e);
+    }
+    engine_.boardAnswers = {false, false, true};
+    StartRun(Tcp(true));
+    ASSERT_TRUE(RunUntilState(11, 20000));
+    ASSERT_EQ(engine_.opens.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(engine_.opens[i].TCP_IP, 0x7F000010u + i);
+        EXPECT_EQ(engine_.opens[i].TCP_PORT, 6000 + i);
+    }
+    EXPECT_EQ(engine_.searchRequests, 1) << "the third board is used without a new search";
+    EXPECT_EQ(engine_.aliveRequests, 4 + 4 + 1);
+    EXPECT_EQ(CountStep(kStepConnect, kStateFailed), 2);
+    EXPECT_EQ(CountStep(kStepConnect, kStateOk), 1);
+    EXPECT_EQ(engine_.udpDeletes, 1);
+}
+
+TEST_F(SerialTcpTest, BoardWithoutVersionIsUsedAsZeroZeroZero) {
+    engine_.answerVersion = false;
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(11, 5000));
+    const int before = engine_.versionRequests;
+    ASSERT_TRUE(RunUntilState(13, 1000));
+    EXPECT_EQ(engine_.versionRequests - before, 5);
+    EXPECT_EQ(CountStep(kStepVersion, VersionState('0', '0', '0')), 1);
+    EXPECT_EQ(machine_->boardInfo().valid, 0);
+    EXPECT_EQ(std::string(machine_->boardInfo().version, 3), "000");
+}
+
+TEST_F(SerialTcpTest, DebugModeRunsWithoutAlivereplies) {
+    engine_.ackAlive = false;
+    MainFlags flags;
+    flags.debug = 1;
+    StartRun(Serial(), flags);
+    EXPECT_TRUE(RunUntilState(13, 5000));
+}
+
+TEST_F(SerialTcpTest, GameFoundSendsAndGameQuitResumesSearch) {
+    StartRun(Tcp(false));
+    ASSERT_TRUE(RunUntilState(13, 5000));
+    RunFor(3000);
+    EXPECT_EQ(engine_.sends, 0);
+    EXPECT_GE(CountStep(kStepSearch, kStateFailed), 2) << "still searching";
+    EXPECT_GT(engine_.defPos, 0) << "actuators held at centre while waiting";
+
+    auto game = std::make_unique<GameProcess>(gameName_);
+    ASSERT_TRUE(RunUntilState(16, 1100));
+    RunFor(1000);
+    EXPECT_GE(engine_.sends, 90);
+    EXPECT_EQ(addon_->initCalls, 1);
+    EXPECT_EQ(CountMain(kMainGameRunning), 1) << "posted once per found game";
+    EXPECT_EQ(engine_.setStates, 1) << "settings applied on the first tick only";
+    RemoteSettingFrame f{};
+    ASSERT_TRUE(remote_->ReadCurrent(f));
+    EXPECT_EQ(std::u16string(platform::FixedView(f.payload.gameKey)), key_);
+    EXPECT_EQ(f.payload.vehicleStatus.gear, 2);
+    EXPECT_EQ(f.payload.slipAngle, 0.5);
+
+    // The game quits: ten failed ticks, presence check, FinalizeDLL, payload cleared.
+    game->Kill();
+    addon_->dataResult = 0;
+    ASSERT_TRUE(RunUntilState(13, 200));
+    EXPECT_EQ(addon_->finalizeCalls, 1);
+    ASSERT_TRUE(remote_->ReadCurrent(f));
+    EXPECT_EQ(f.payload.gameKey[0], 0);
+    EXPECT_EQ(f.payload.vehicleStatus.gear, 0);
+
+    // A new start of the game is picked up.
+    addon_->dataResult = 1;
+    game = std::make_unique<GameProcess>(gameName_);
+    ASSERT_TRUE(RunUntilState(16, 2500));
+    EXPECT_EQ(addon_->initCalls, 2);
+}
+
+TEST_F(SerialTcpTest, GameWithoutDataSendsHomeEveryFiveSeconds) {
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(16, 8000));
+    RunFor(200);
+    addon_->dataResult = 0;
+    const int before = engine_.defPos;
+    RunFor(20000);
+    EXPECT_EQ(addon_->finalizeCalls, 0);
+    EXPECT_GE(engine_.defPos - before, 3);
+    EXPECT_LE(engine_.defPos - before, 5);
+}
+
+TEST_F(SerialTcpTest, BoardThatStopsAnsweringWhileSendingReconnects) {
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(16, 8000));
+    RunFor(500);
+    engine_.ackAlive = false;
+    ASSERT_TRUE(RunUntilState(1, 2000));
+    EXPECT_EQ(addon_->finalizeCalls, 1);
+    EXPECT_EQ(CountStep(kStepConnect, kStateFailed), 1);
+    RemoteSettingFrame f{};
+    ASSERT_TRUE(remote_->ReadCurrent(f));
+    EXPECT_EQ(f.payload.gameKey[0], 0);
+    engine_.ackAlive = true;
+    EXPECT_TRUE(RunUntilState(16, 8000)) << "reconnects and finds the game again";
+}
+
+TEST_F(SerialTcpTest, MotionDisabledStopsSendingButKeepsTheLink) {
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(16, 8000));
+    motionEnabled_ = 0;
+    RunFor(50);
+    EXPECT_EQ(machine_->state(), 18);
+    const int sends = engine_.sends;
+    const int alive = engine_.aliveRequests;
+    RunFor(3000);
+    EXPECT_EQ(engine_.sends, sends);
+    EXPECT_GE(engine_.aliveRequests - alive, 2) << "the board is still checked every second";
+    motionEnabled_ = 1;
+    ASSERT_TRUE(RunUntilState(16, 2500));
+    EXPECT_EQ(addon_->initCalls, 2) << "searched and initialised again";
+    EXPECT_EQ(addon_->finalizeCalls, 0);
+}
+
+TEST_F(SerialTcpTest, VehicleChangeAppliesMatchingUserMotion) {
+    tagUSER_MOTION_DATA um{};
+    platform::CopyToFixed(um.vehicle.gameKey, key_);
+    platform::CopyToFixed(um.vehicle.vehicleName, u"gt3");
+    um.body.BODY_AMSD_SPEED = 77;
+    store_.motions = {um};
+    ASSERT_TRUE(registry_.LoadUserMotions());
+    GameProcess game(gameName_);
+    MainFlags flags;
+    flags.useUserMotion = 1;
+    StartRun(Serial(), flags);
+    ASSERT_TRUE(RunUntilState(16, 8000));
+    RunFor(100);
+    EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 100) << "game settings without a vehicle";
+    const int vehicleMessages = CountMsg(WM_RIG_VEHICLE);
+    std::strcpy(addon_->vehicle, "gt3");
+    RunFor(30);
+    EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 77);
+    EXPECT_EQ(CountMsg(WM_RIG_VEHICLE), vehicleMessages + 1);
+    VehicleInfo v{};
+    ASSERT_TRUE(registry_.GetCurrentGame(v));
+    EXPECT_EQ(std::u16string(platform::FixedView(v.vehicleName)), u"gt3");
+    RemoteSettingFrame f{};
+    ASSERT_TRUE(remote_->ReadCurrent(f));
+    EXPECT_EQ(f.payload.userMotionIndex, 0);
+    EXPECT_EQ(f.payload.body.BODY_AMSD_SPEED, 77);
+
+    std::strcpy(addon_->vehicle, "other");
+    RunFor(30);
+    EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 100) << "no user motion: the game's settings";
+}
+
+TEST_F(SerialTcpTest, DrivingTimeLatchPressesEscapeOncePerCrossing) {
+    for (const char16_t* pw : {u"secret", u""}) {
+        tagSETTING_DATA s = GameSetting();
+        s.game.GAME_D_TIME = 600;
+        platform::CopyToFixed(s.game.GAME_PW, pw);
+        SetGameSetting(s);
+        escape_.presses = 0;
+        addon_->runningTime = 0.0;
+        GameProcess game(gameName_);
+        StartRun(Serial());
+        ASSERT_TRUE(RunUntilState(16, 8000));
+        RunFor(50);
+        addon_->runningTime = 600.0;
+        RunFor(100);
+        addon_->runningTime = 700.0;
+        RunFor(100);
+        const int expectFirst = pw[0] ? 1 : 0;
+        EXPECT_EQ(escape_.presses, expectFirst);
+        addon_->runningTime = 10.0;
+        RunFor(50);
+        addon_->runningTime = 600.0;
+        RunFor(50);
+        EXPECT_EQ(escape_.presses, 2 * expectFirst);
+        machine_->End();
+    }
+}
+
+TEST_F(SerialTcpTest, StopDuringTcpSearchDeletesTheSearchClient) {
+    StartRun(Tcp(true));
+    ASSERT_TRUE(RunUntilState(4, 100));
+    machine_->End();
+    EXPECT_EQ(engine_.udpDeletes, 1);
+    EXPECT_GE(engine_.closes, 1);
+}
+
+TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
+    ComSetting com = Serial();
+    com.INTERNALOUT_USE = 1;
+    com.INTERNALOUT_INTERVAL = 5;
+    com.INTERNALOUT_PORT = 56780;
+    StartRun(com);
+    RunFor(1000);
+    EXPECT_GE(engine_.internalSends, 150);
+    EXPECT_LE(engine_.internalSends, 201);
+}
+
+// ---- field buses ----------------------------------------------------------------------------
+
+using FieldBusTest = RunFixture;
+
+TEST_F(FieldBusTest, EtherCatWaitsTenSecondsAfterServoOnAndReopensAfterLostData) {
+    GameProcess game(gameName_);
+    ComSetting com{};
+    com.TYPE = kComTypeEtherCat;
+    StartRun(com);
+    ASSERT_TRUE(RunUntilState(23, 3000));
+    EXPECT_EQ(CountStep(kStepPortOpen, kStateFieldBusOpen + 3), 1);
+    EXPECT_EQ(CountStep(kStepVersion, VersionState('1', '3', '1')), 1);
+    engine_.ecatServoOn = 1;
+    RunFor(1);
+    engine_.ecatServoOn = 0;
+    ASSERT_TRUE(RunUntilState(25, 1100));
+    RunFor(9000);
+    EXPECT_EQ(engine_.sends, 0) << "no motion within 10 s of a servo-on report";
+    RunFor(2000);
+    EXPECT_GT(engine_.sends, 50);
+    EXPECT_EQ(engine_.setStates, 1) << "settings applied when motion starts";
+
+    // Data stops: step 3 failed until 5 s pass, then the link is reopened.
+    engine_.recvResult = 0;
+    const size_t opens = engine_.opens.size();
+    RunFor(3000);
+    EXPECT_GT(CountStep(kStepConnect, kStateFailed), 0);
+    EXPECT_EQ(engine_.opens.size(), opens);
+    RunFor(5000);
+    EXPECT_GT(engine_.opens.size(), opens);
+}
+
+TEST_F(FieldBusTest, MotionnetSettlesThenSendsAndStopsOnEmergency) {
+    GameProcess game(gameName_);
+    ComSetting com{};
+    com.TYPE = kComTypeMotionnet;
+    com.MNET_CHECK_SLAVE = 1;
+    com.MNET_SLAVE_CNT = 4;
+    StartRun(com);
+    RunFor(2500);
+    EXPECT_GT(CountStep(kStepConnect, kStateSlaveMismatch), 0) << "2 slaves, 4 expected";
+    EXPECT_EQ(machine_->state(), 30);
+    engine_.mnetSlaves = 4;
+    engine_.mnetSeton = 4;
+    ASSERT_TRUE(RunUntilState(33, 1500));
+    RunFor(5000);
+    EXPECT_EQ(engine_.sends, 0) << "motion begins 10 s after the run started";
+    RunFor(4000);
+    EXPECT_GT(engine_.sends, 50);
+
+    engine_.mnetEmg = 1;
+    engine_.recvResult = 0;
+    RunFor(5);
+    EXPECT_EQ(machine_->state(), 36);
+    const int sends = engine_.sends;
+    RunFor(100);
+    EXPECT_EQ(engine_.sends, sends);
+    engine_.mnetEmg = 0;
+    engine_.recvResult = 1;
+    RunFor(3);
+    EXPECT_EQ(machine_->state(), 31) << "back through the start-up window";
+}
+
+}  // namespace
+}  // namespace core

@@ -1,0 +1,149 @@
+// An engine whose answers a test sets, and which records what the run loop asked of it.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "core/engine_api.h"
+
+namespace core {
+
+class ScriptedEngine final : public EngineApi {
+  public:
+    // Answers.
+    bool openOk = true;
+    bool ackAlive = true;  ///< an alive request gets an ACK
+    bool answerVersion = true;
+    char version[3] = {'6', '0', '1'};
+    int recvResult = 1;
+    int setStateResult = 0;
+    int sendResult = 0;
+    std::vector<BoardSearchEntry> boards;  ///< search result
+    std::vector<bool> boardAnswers;        ///< per board: answers alive requests
+    int ecatSlaves = 3;
+    int ecatServoOn = 0;
+    int mnetSlaves = 2;
+    int mnetSeton = 2;
+    int mnetEmg = 0;
+
+    // Records.
+    std::vector<ComSetting> opens;
+    int closes = 0;
+    int aliveRequests = 0;
+    int versionRequests = 0;
+    int clears = 0;
+    int defPos = 0;
+    int setStates = 0;
+    BodySetting lastBody{};
+    int sends = 0;
+    int axisSends = 0;
+    int internalSends = 0;
+    int udpCreates = 0;
+    int udpDeletes = 0;
+    int searchRequests = 0;
+    bool linkOpen = false;
+
+    int OpenControlMiconEX(const ComSetting* s) override {
+        opens.push_back(*s);
+        linkOpen = openOk;
+        return openOk ? 1 : 0;
+    }
+    int CloseControlMiconEX() override {
+        ++closes;
+        linkOpen = false;
+        return 1;
+    }
+    int ReqIsControlMiconEX(int) override {
+        ++aliveRequests;
+        if (!linkOpen)
+            return 0;
+        if (CurrentBoardAnswers())
+            reply_.ack = 1;
+        return 1;
+    }
+    int ReqVerControlMiconEX(int) override {
+        ++versionRequests;
+        if (!linkOpen)
+            return 0;
+        if (answerVersion) {
+            reply_.versionValid = 1;
+            std::memcpy(reply_.version, version, 3);
+        }
+        return 1;
+    }
+    void ClearResDataControlMiconEX() override {
+        ++clears;
+        reply_ = ResponseRecord{};
+    }
+    int GetResDataControlMiconEX(ResponseRecord* out) override {
+        *out = reply_;
+        return 1;
+    }
+    int RecvProcMiconEX() override { return recvResult; }
+    int SendControlMiconDefPos(const BoardInfo*, int) override {
+        ++defPos;
+        return 0;
+    }
+    int SetStateControlMicon(const BodySetting* b, const ChairSetting*, const BodyBaseSetting*,
+                             const ShiftShockSetting*) override {
+        ++setStates;
+        lastBody = *b;
+        return setStateResult;
+    }
+    int SendControlMicon(const double*, const VehicleStatus*, const BoardInfo*, int,
+                         double* slip) override {
+        ++sends;
+        if (slip)
+            *slip = 0.5;
+        return sendResult;
+    }
+    int SendPublicControlMiconActuator(const AxisCommand*) override {
+        ++axisSends;
+        return sendResult;
+    }
+    int GetStateControlMiconEX(ControllerState*, SlaveTable*) override { return 1; }
+    int SendInternal(int, const InternalOutRecord*) override {
+        ++internalSends;
+        return 1;
+    }
+    int CreateUDPClient() override {
+        ++udpCreates;
+        return 1;
+    }
+    int DeleteUDPClient() override {
+        ++udpDeletes;
+        return 1;
+    }
+    int ReqTCPSetting(int) override {
+        ++searchRequests;
+        return 1;
+    }
+    int GetResTCPSettingData(BoardSearchEntry** list, int* count) override {
+        *list = boards.empty() ? nullptr : boards.data();
+        *count = static_cast<int>(boards.size());
+        return 1;
+    }
+    void DelResTCPSettingData() override {}
+    void StopECat() override {}
+    int GetSlaveCntECat() override { return ecatSlaves; }
+    int IsSETONECat() override { return ecatServoOn; }
+    int GetSlaveCntMNet() override { return mnetSlaves; }
+    int GetSetonSlaveCntMNet() override { return mnetSeton; }
+    int IsEMGMNet() override { return mnetEmg; }
+
+  private:
+    bool CurrentBoardAnswers() const {
+        if (boards.empty() || opens.empty())
+            return ackAlive;
+        const ComSetting& last = opens.back();
+        for (size_t i = 0; i < boards.size(); ++i) {
+            if (boards[i].ipv4 == last.TCP_IP && boards[i].tcpPort == last.TCP_PORT) {
+                return i < boardAnswers.size() ? boardAnswers[i] : ackAlive;
+            }
+        }
+        return ackAlive;
+    }
+    ResponseRecord reply_{};
+};
+
+}  // namespace core
