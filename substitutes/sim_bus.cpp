@@ -137,10 +137,12 @@ void SimBus::RecordMove(const char* bus, int axis, int speed, int accel, int dec
     std::lock_guard<std::mutex> lock(mutex_);
     if (moves_ == nullptr)
         return;
+    // The same keys, in the same order, as the board simulator writes for actuator frames.
     std::fprintf(moves_,
-                 "{\"bus\":\"%s\",\"axis\":%d,\"speed\":%d,\"accel\":%d,\"decel\":%d,"
-                 "\"position\":%d}\n",
-                 bus, axis, speed, accel, decel, position);
+                 "{\"seq\":%llu,\"frame\":\"%s\",\"axis\":%d,\"accel\":%d,\"decel\":%d,"
+                 "\"speed\":%d,\"position\":%d}\n",
+                 static_cast<unsigned long long>(++moveSeq_), bus, axis, accel, decel, speed,
+                 position);
     std::fflush(moves_);
 }
 

@@ -57,8 +57,8 @@ class SimBus {
     int AlarmNumber() const;
     int AlarmSlave() const;
 
-    /// Records one move as a JSON line: {"bus":..,"axis":..,"speed":..,"accel":..,
-    /// "decel":..,"position":..}.
+    /// Records one move as a JSON line in the board simulator's form:
+    /// {"seq":1,"frame":"ethercat","axis":2,"accel":3000,"decel":3000,"speed":250,"position":2048}.
     void RecordMove(const char* bus, int axis, int speed, int accel, int decel, int position);
 
   private:
@@ -70,6 +70,7 @@ class SimBus {
     int alarmNo_ = 0;
     int alarmSlave_ = 0;
     std::FILE* moves_ = nullptr;
+    unsigned long long moveSeq_ = 0;
 };
 
 }  // namespace subst

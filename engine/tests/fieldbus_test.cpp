@@ -134,10 +134,10 @@ TEST_F(FieldBus, EtherCatAdaptersOpenMovesAndSlaveTable) {
     ecat.MoveAxis(2, ActuatorMove{250, 3000, 3000}, 2048);
     ecat.MoveAxis(1, ActuatorMove{0x12345, 1, 2}, -5);  // speed keeps its low 16 bits
     EXPECT_EQ(Moves(),
-              "{\"bus\":\"ethercat\",\"axis\":2,\"speed\":250,\"accel\":3000,\"decel\":3000,"
-              "\"position\":2048}\n"
-              "{\"bus\":\"ethercat\",\"axis\":1,\"speed\":9029,\"accel\":1,\"decel\":2,"
-              "\"position\":-5}\n");
+              "{\"seq\":1,\"frame\":\"ethercat\",\"axis\":2,\"accel\":3000,\"decel\":3000,"
+              "\"speed\":250,\"position\":2048}\n"
+              "{\"seq\":2,\"frame\":\"ethercat\",\"axis\":1,\"accel\":1,\"decel\":2,"
+              "\"speed\":9029,\"position\":-5}\n");
 
     SlaveTable t{};
     for (auto& e : t.slave)
@@ -181,8 +181,8 @@ TEST_F(FieldBus, MotionnetOpenMovesAndSlaveTable) {
     EXPECT_EQ(mnet.ServoOnSlaveCount(), 3);
     mnet.MoveAxis(0x10003, ActuatorMove{125, 1500, 1400}, 70000);  // axis goes as 16 bits
     EXPECT_EQ(Moves(),
-              "{\"bus\":\"motionnet\",\"axis\":3,\"speed\":125,\"accel\":1500,\"decel\":1400,"
-              "\"position\":70000}\n");
+              "{\"seq\":1,\"frame\":\"motionnet\",\"axis\":3,\"accel\":1500,\"decel\":1400,"
+              "\"speed\":125,\"position\":70000}\n");
 
     auto setAlarm =
         SubstituteControl<void (*)(int, int)>(kMotionnetDriverFile, "OrmdrvSubstSetAlarm");

@@ -200,8 +200,8 @@ TEST_F(FieldBusExports, EtherCatThroughTheSubstituteDriver) {
     BoardInfo board{};
     ASSERT_EQ(ormcsSendControlMiconActuator(&slot, &move, &target, &board, 0), 0);
     EXPECT_EQ(ReadAll(moves_),
-              "{\"bus\":\"ethercat\",\"axis\":3,\"speed\":125,\"accel\":1500,\"decel\":1400,"
-              "\"position\":2500}\n");
+              "{\"seq\":1,\"frame\":\"ethercat\",\"axis\":3,\"accel\":1500,\"decel\":1400,"
+              "\"speed\":125,\"position\":2500}\n");
 
     ControllerState state{};
     SlaveTable slaves{};
@@ -242,8 +242,8 @@ TEST_F(FieldBusExports, MotionnetThroughTheSubstituteDriver) {
     ASSERT_EQ(ormcsSetActuatorSetting(&layout), 0);
     ASSERT_EQ(ormcsSendPublicControlMiconActuator(cmds), 0);
     EXPECT_EQ(ReadAll(moves_),
-              "{\"bus\":\"motionnet\",\"axis\":1,\"speed\":10,\"accel\":20,\"decel\":30,"
-              "\"position\":100}\n");
+              "{\"seq\":1,\"frame\":\"motionnet\",\"axis\":1,\"accel\":20,\"decel\":30,"
+              "\"speed\":10,\"position\":100}\n");
     ControllerState state{};
     SlaveTable slaves{};
     ASSERT_EQ(ormcsGetStateControlMiconEX(&state, &slaves), 1);

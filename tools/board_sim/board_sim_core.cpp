@@ -184,4 +184,14 @@ void BoardProtocol::Feed(const std::uint8_t* data, std::size_t len,
     }
 }
 
+bool IsDiscoveryRequest(const std::uint8_t* data, std::size_t len) {
+    return len == 3 && data[0] == 0x02 && data[1] == 'Z' && data[2] == 0x03;
+}
+
+std::string DiscoveryReply(const std::string& version, int tcpPort) {
+    char port[5];
+    std::snprintf(port, sizeof port, "%04X", static_cast<unsigned>(tcpPort) & 0xFFFFu);
+    return std::string("\x02zo") + (version + "000").substr(0, 3) + port + "\x03";
+}
+
 }  // namespace board_sim

@@ -64,4 +64,11 @@ class BoardProtocol {
 /// Decodes the content of an actuator frame ('!' + 22 digits or '#' + 23 digits).
 ReceivedFrame DecodeContent(const std::string& content);
 
+/// True when a datagram is the network search request (STX 'Z' ETX).
+bool IsDiscoveryRequest(const std::uint8_t* data, std::size_t len);
+
+/// The board's answer to the search request: STX, 'z', 'o', the three version characters, the
+/// TCP port as four upper-case hexadecimal digits, ETX.
+std::string DiscoveryReply(const std::string& version, int tcpPort);
+
 }  // namespace board_sim

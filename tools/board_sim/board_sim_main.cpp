@@ -1,12 +1,16 @@
 // board_sim: a controller board on a pseudo-terminal or TCP, for tests and the demo.
 //
 //   board_sim [--pty | --tcp] [--host 127.0.0.1] [--port 60177] [--version 105] [--silent]
-//             [--out FILE|-] [--max-seconds N]
+//             [--out FILE|-] [--max-seconds N] [--discovery-port N]
 //
 // The first line on standard output says where the board is:
 //   "pty <device path> pid <pid>"  or  "tcp <address> <port> pid <pid>"
 // (again after a dropped pseudo-terminal is replaced). Every frame received is written as one
 // JSON line to --out (default: standard output).
+//
+// With --discovery-port the board also answers the network search request on that UDP port
+// (0 = any free port) with its version and TCP port, and a second line says where:
+//   "discovery <udp port>"
 //
 // Faults on command, from standard input (one per line) or by signal:
 //   drop      close the connection (TCP) or replace the pseudo-terminal      (SIGUSR1)
@@ -60,12 +64,13 @@ struct Options {
     bool silent = false;
     std::string out = "-";
     int maxSeconds = 0;
+    int discoveryPort = -1;  // UDP port of the search answer; -1 = do not answer
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: board_sim [--pty | --tcp] [--host ADDR] [--port N] [--version XYZ] "
-                 "[--silent] [--out FILE|-] [--max-seconds N]\n");
+                 "[--silent] [--out FILE|-] [--max-seconds N] [--discovery-port N]\n");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -88,11 +93,14 @@ bool Parse(int argc, char** argv, Options& o) {
             o.out = argv[++i];
         } else if (a == "--max-seconds" && hasValue) {
             o.maxSeconds = std::atoi(argv[++i]);
+        } else if (a == "--discovery-port" && hasValue) {
+            o.discoveryPort = std::atoi(argv[++i]);
         } else {
             return false;
         }
     }
-    return o.port >= 0 && o.port <= 65535 && o.version.size() == 3;
+    return o.port >= 0 && o.port <= 65535 && o.version.size() == 3 && o.discoveryPort >= -1 &&
+           o.discoveryPort <= 65535;
 }
 
 // Commands typed on standard input, handed to the main loop.
@@ -172,6 +180,20 @@ int main(int argc, char** argv) {
         Announce("pty " + pty->devicePath());
     }
 
+    // The search answer: a UDP socket on any address, so the broadcast request reaches it.
+    platform::Socket discovery;
+    if (opt.discoveryPort >= 0) {
+        discovery = platform::Socket::Udp();
+        if (!discovery.valid() ||
+            !discovery.Bind(0, static_cast<std::uint16_t>(opt.discoveryPort))) {
+            std::fprintf(stderr, "board_sim: cannot bind UDP port %d\n", opt.discoveryPort);
+            return 1;
+        }
+        std::printf("discovery %d\n", static_cast<int>(discovery.LocalPort()));
+        std::fflush(stdout);
+    }
+    const int answeredTcpPort = listener ? listener->port() : opt.port;
+
     CommandQueue commands;
     std::atomic<bool> stdinOpen{true};
     // Reads commands until end of input; detached because a blocked read of a terminal cannot
@@ -227,6 +249,18 @@ int main(int argc, char** argv) {
         if (opt.maxSeconds > 0 &&
             platform::NowMs() - start > static_cast<std::uint64_t>(opt.maxSeconds) * 1000) {
             break;
+        }
+
+        if (discovery.valid()) {
+            std::uint8_t request[64];
+            in_addr_t from = 0;
+            std::uint16_t fromPort = 0;
+            const int got = discovery.ReceiveFrom(request, sizeof request, &from, &fromPort);
+            if (got > 0 && !protocol.silent() &&
+                board_sim::IsDiscoveryRequest(request, static_cast<std::size_t>(got))) {
+                const std::string answer = board_sim::DiscoveryReply(opt.version, answeredTcpPort);
+                discovery.SendTo(answer.data(), answer.size(), from, fromPort);
+            }
         }
 
         int n = 0;
