@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "angles.h"
 #include "exe_name.h"
@@ -106,9 +107,12 @@ float OldF(ByteView d, std::size_t index) {
     return d.F32(4 * index);
 }
 
-/// asin/acos of a component of a unit vector. Rounding in the game can put a component a hair
-/// beyond +-1, which would make the angle NaN and lose the sample; such values are clamped.
+/// A component of a unit vector, for asin/acos. Rounding in the game can put a component a hair
+/// beyond +-1, which would make the angle NaN and lose the sample, so finite values are clamped.
+/// NaN and infinity stay NaN: such a datagram is garbage and gives no sample.
 double ClampUnit(float v) {
+    if (!std::isfinite(v))
+        return std::numeric_limits<double>::quiet_NaN();
     return std::clamp(static_cast<double>(v), -1.0, 1.0);
 }
 

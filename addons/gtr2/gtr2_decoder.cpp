@@ -102,8 +102,13 @@ int VersionFromText(ByteView text) {
 void AddressTable::NextVehicle() {
     base += stride;
     name += stride;
-    for (std::uint32_t& address : entries)
-        address += stride;
+    // An address of 0 means "this version has no such field" and must stay 0: moved by the
+    // stride it would point into unmapped memory, and every sample of a player who is not the
+    // first vehicle would fail on that read.
+    for (std::uint32_t& address : entries) {
+        if (address != 0)
+            address += stride;
+    }
 }
 
 const AddressTable* TableForVersion(int version) {

@@ -53,7 +53,8 @@ struct AddressTable {
     std::uint32_t base;                              ///< not read
     std::uint32_t name;                              ///< the vehicle's driver name
     std::array<std::uint32_t, kEntryCount> entries;  ///< telemetry fields; 0 = not in this version
-    /// Moves every address after version and stride to the next vehicle record.
+    /// Moves every address after version and stride to the next vehicle record; entries of 0
+    /// (fields this version lacks) stay 0.
     void NextVehicle();
 };
 

@@ -1,0 +1,174 @@
+// The three UDP addons driven through their exports with real datagrams on loopback.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <vector>
+
+#include <platform/socket.h>
+
+#include "addon_library_fixture.h"
+#include "kartkraft_frame_generated.h"
+
+namespace {
+
+using addon_test::AddonPath;
+using addon_test::LoadAddon;
+
+constexpr in_addr_t kLoopback = INADDR_LOOPBACK;
+
+/// A port that was free a moment ago (the addon binds it itself, so it cannot use port 0).
+uint16_t FreePort() {
+    platform::Socket s = platform::Socket::Udp();
+    EXPECT_TRUE(s.Bind(kLoopback, 0));
+    return s.LocalPort();
+}
+
+class UdpAddon {
+  public:
+    explicit UdpAddon(const char* library) : addon_(LoadAddon(AddonPath(library))) {
+        EXPECT_TRUE(addon_.library);
+        sender_ = platform::Socket::Udp();
+    }
+    ~UdpAddon() {
+        if (addon_.library)
+            fn().FinalizeDLL();
+    }
+    const AddonFunctions& fn() const { return addon_.fn; }
+
+    int Initialize(uint16_t port, int bufferSize = 0) {
+        port_ = port;
+        std::memset(&setting_, 0, sizeof setting_);
+        setting_.game.GAME_PORT = port;
+        setting_.game.GAME_DATA_BUFF_SIZE = bufferSize;
+        return fn().InitializeDLL(nullptr, &setting_);
+    }
+    void Send(const std::vector<uint8_t>& datagram) {
+        ASSERT_EQ(sender_.SendTo(datagram.data(), datagram.size(), kLoopback, port_),
+                  static_cast<int>(datagram.size()));
+    }
+    int Poll(const char16_t* exe, PhysicsData& out) {
+        std::memset(&out, 0x5A, sizeof out);  // the addon must clear it
+        return fn().GetDataPhysics(exe, &out);
+    }
+
+  private:
+    addon_test::LoadedAddon addon_;
+    platform::Socket sender_;
+    tagSETTING_DATA setting_{};
+    uint16_t port_ = 0;
+};
+
+std::vector<uint8_t> F1Packet2020(uint8_t id, float yaw) {
+    std::vector<uint8_t> d(1464, 0);
+    const uint16_t format = 2020;
+    std::memcpy(d.data(), &format, 2);
+    d[4] = 1;
+    d[5] = id;
+    d[22] = 0;
+    std::memcpy(&d[24 + 48], &yaw, 4);
+    return d;
+}
+
+TEST(UdpAddons, F1ThroughTheExports) {
+    UdpAddon f1("addon_f1");
+    PhysicsData out;
+    EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);  // no socket yet
+    EXPECT_EQ(f1.fn().InitializeDLL(nullptr, nullptr), 0);
+    ASSERT_EQ(f1.Initialize(FreePort()), 1);
+
+    // Car telemetry (id 6) is consumed and the motion packet behind it decoded in one poll.
+    f1.Send(F1Packet2020(6, 9.0f));
+    f1.Send(F1Packet2020(0, 0.5f));
+    ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+    EXPECT_EQ(out.motion.yaw, 0.5);
+    EXPECT_EQ(out.status.speed, 0.0);
+    EXPECT_EQ(out.motion.heaveFL, 0.0);
+
+    // Over 2048 bytes: the receive fails and the poll gives nothing; the next one is fine.
+    f1.Send(std::vector<uint8_t>(3000, 0x11));
+    EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+    f1.Send(F1Packet2020(0, 0.25f));
+    ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+    EXPECT_EQ(out.motion.yaw, 0.25);
+
+    // Ten datagrams without a sample end the poll; the eleventh waits for the next poll.
+    for (int i = 0; i < 10; ++i)
+        f1.Send(std::vector<uint8_t>(static_cast<std::size_t>(i + 1), 7));
+    f1.Send(F1Packet2020(0, 0.125f));
+    EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+    const PhysicsData zero{};
+    EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);
+    ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+    EXPECT_EQ(out.motion.yaw, 0.125);
+
+    // Nothing queued: 0 after the wait.
+    EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+}
+
+TEST(UdpAddons, SocketLifecycle) {
+    UdpAddon f1("addon_f1");
+    const uint16_t port = FreePort();
+    ASSERT_EQ(f1.Initialize(port, 6144), 1);
+    // A second InitializeDLL without FinalizeDLL rebinds the same port.
+    ASSERT_EQ(f1.Initialize(port, 6144), 1);
+    PhysicsData out;
+    f1.Send(F1Packet2020(0, 1.0f));
+    EXPECT_EQ(f1.Poll(u"F1_2020.exe", out), 1);
+    f1.fn().FinalizeDLL();
+    f1.fn().FinalizeDLL();  // no effect the second time
+    EXPECT_EQ(f1.Poll(u"F1_2020.exe", out), 0);
+
+    // A port someone else holds: InitializeDLL fails.
+    platform::Socket holder = platform::Socket::Udp();
+    ASSERT_TRUE(holder.Bind(INADDR_ANY, 0));
+    EXPECT_EQ(f1.Initialize(holder.LocalPort()), 0);
+}
+
+TEST(UdpAddons, ForzaSkipsShortDatagramsAndReadsLongerOnes) {
+    UdpAddon forza("addon_forza");
+    ASSERT_EQ(forza.Initialize(FreePort()), 1);
+    std::vector<uint8_t> longer(331, 0);
+    const float vz = 12.0f;
+    std::memcpy(&longer[40], &vz, 4);
+    forza.Send(std::vector<uint8_t>(231, 0));
+    forza.Send(longer);
+    PhysicsData out;
+    ASSERT_EQ(forza.Poll(u"forzahorizon5.exe", out), 1);
+    EXPECT_EQ(out.motion.localVelZ, -12.0);
+    EXPECT_EQ(out.status.speed, 0.0);
+    forza.Send(std::vector<uint8_t>(100, 0));
+    EXPECT_EQ(forza.Poll(u"forzahorizon5.exe", out), 0);
+}
+
+TEST(UdpAddons, KartKraftFrames) {
+    UdpAddon kart("addon_kartkraft");
+    ASSERT_EQ(kart.Initialize(FreePort()), 1);
+    flatbuffers::FlatBufferBuilder empty;
+    kartkraft_wire::FrameBuilder frame(empty);
+    empty.Finish(frame.Finish());
+    kart.Send(
+        std::vector<uint8_t>(empty.GetBufferPointer(), empty.GetBufferPointer() + empty.GetSize()));
+    PhysicsData out;
+    ASSERT_EQ(kart.Poll(u"project_k.exe", out), 1);
+    const PhysicsData zero{};
+    EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);  // no motion table: zeros, not -1
+
+    flatbuffers::FlatBufferBuilder b;
+    auto motion = kartkraft_wire::CreateMotion(b, 10.0f, 0, 0, 0, 0, 0, 0, 5.0f);
+    kartkraft_wire::FrameBuilder withMotion(b);
+    withMotion.add_motion(motion);
+    b.Finish(withMotion.Finish());
+    kart.Send(std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize()));
+    ASSERT_EQ(kart.Poll(u"project_k.exe", out), 1);
+    EXPECT_DOUBLE_EQ(out.motion.pitch, 0.0174444444 * 10.0);
+    EXPECT_EQ(out.motion.localVelZ, -5.0);
+    EXPECT_EQ(out.status.rpm, -1.0);
+
+    kart.Send(std::vector<uint8_t>(40, 0xEE));  // does not verify
+    EXPECT_EQ(kart.Poll(u"project_k.exe", out), 0);
+}
+
+}  // namespace
