@@ -1,0 +1,225 @@
+// Cost of one cueing step for actuator type 4 (body, seat and base stages, eight slots):
+//  - BM_StepCompute: the step alone, commands handed to a sink that drops them;
+//  - BM_StepOverTcp: the exported ormcsSendControlMicon with the link on a loopback TCP sink,
+//    so the frames' write cost shows as the difference between the two.
+// Counters: heap allocations per step (must be 0 with the monitor closed), bytes on the wire per
+// step, and the wire time those bytes need on a serial line at 250 000 and 1 000 000 baud (8N1:
+// ten bit times per byte).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "cueing.h"
+#include "ormcs/ormcs.h"
+#include "platform/tcp_stream.h"
+#include "platform/thread.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Counting replacements of the global allocation functions; exported so the library's own
+// allocations are counted too.
+__attribute__((visibility("default"))) void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+__attribute__((visibility("default"))) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((visibility("default"))) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+ActuatorSetting Layout() {
+    ActuatorSetting s{};
+    s.OM = 4;
+    s.geometry[4] = ActuatorGeometry{1500, 1500, 2600};
+    const int slots[8] = {22, 23, 24, 25, 26, 27, 29, 30};
+    for (int i = 0; i < 8; ++i) {
+        ActuatorSlot& slot = s.slot[slots[i]];
+        slot.INF_AXISNO = i + 1;
+        slot.INF_CENTER = 2000;
+        slot.INF_STROKE = 4000;
+        slot.INF_DATA1 = 160;
+        slot.INF_DATA2 = 140;
+        slot.INF_TYPE = slots[i];
+    }
+    return s;
+}
+
+struct Settings {
+    BodySetting body{};
+    ChairSetting chair{};
+    BodyBaseSetting base{};
+    ShiftShockSetting shift{};
+    Settings() {
+        body.BODY_MODE = 1;
+        body.BODY_AVG = 10;
+        body.BODY_RATE_FL = body.BODY_RATE_FR = body.BODY_RATE_UD = 1.0;
+        body.BODY_EFFECT = 1;
+        chair.CHAIR_MODE = 1;
+        chair.CHAIR_AVG = 10;
+        chair.CHAIR_RATE_FB = chair.CHAIR_RATE_RL = 1.0;
+        chair.CHAIR_RATE_R_R = chair.CHAIR_RATE_R_F = 0.5;
+        chair.CHAIR_SLIDE_S = 0.05;
+        base.BODYBASE_MODE = 2;
+        base.BODYBASE_MULTI_4 = base.BODYBASE_MULTI_5 = 1.0;
+        base.BODYBASE_MULTI_8 = base.BODYBASE_MULTI_9 = 1.0;
+        base.BODYBASE_REAR_MODOSHI = base.BODYBASE_FRONT_MODOSHI = 5.0;
+        base.BODYBASE_REAR_ZERO = base.BODYBASE_FRONT_ZERO = 50.0;
+        shift.SHIFTSHOCK_VALID = 1;
+        for (int g = 0; g < 6; ++g) {
+            shift.SHIFTSHOCK_RATE[g] = 1.5;
+            shift.SHIFTSHOCK_TIMER[g] = 300;
+        }
+    }
+};
+
+// A sample that changes every step, so no stage can settle into a trivial path.
+MotionBlock Sample(long i) {
+    MotionBlock m{};
+    const double t = static_cast<double>(i) * 0.01;
+    m.localVelZ = -30.0;
+    m.localVelX = -3.0 * __builtin_sin(t);
+    m.gX = 4.0 * __builtin_sin(t);
+    m.gZ = -2.0 * __builtin_cos(t);
+    m.roll = 0.05 * __builtin_sin(t);
+    m.pitch = 0.03 * __builtin_cos(t);
+    m.yaw = t;
+    m.sampleTime = t;
+    m.positionX = 30.0 * t;
+    m.heading = 0.1 * t;
+    m.wheelRotFL = m.wheelRotFR = m.wheelRotRL = m.wheelRotRR = 100.0;
+    return m;
+}
+
+class DropSink final : public engine::ActuatorCommandSink {
+  public:
+    int SendActuator(const ActuatorSlot&, const ActuatorMove&, const ActuatorTarget& t,
+                     const BoardInfo&, int) override {
+        benchmark::DoNotOptimize(t.position);
+        ++commands;
+        return 0;
+    }
+    long commands = 0;
+};
+
+void Report(benchmark::State& state, long allocations, double bytesPerStep) {
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+    state.counters["bytes_per_step"] = bytesPerStep;
+    state.counters["wire_us_250k"] = bytesPerStep * 10.0 / 250000.0 * 1e6;
+    state.counters["wire_us_1M"] = bytesPerStep * 10.0 / 1000000.0 * 1e6;
+}
+
+void BM_StepCompute(benchmark::State& state) {
+    engine::MotionCueing cueing;
+    ActuatorSetting layout = Layout();
+    cueing.SetActuatorSetting(&layout);
+    Settings s;
+    cueing.SetState(&s.body, &s.chair, &s.base, &s.shift);
+    DropSink sink;
+    const BoardInfo board{1, {'1', '0', '5'}, 0};
+    VehicleStatus status{};
+    status.gear = 3;
+    long i = 0;
+    for (; i < 60; ++i) {
+        const MotionBlock m = Sample(i);
+        cueing.Step(&m, &status, &board, 0, nullptr, sink);
+    }
+    sink.commands = 0;
+    const long before = gAllocations.load();
+    for (auto _ : state) {
+        const MotionBlock m = Sample(++i);
+        double slip = 0;
+        benchmark::DoNotOptimize(cueing.Step(&m, &status, &board, 0, &slip, sink));
+    }
+    const long allocations = gAllocations.load() - before;
+    // Legacy frames for this board: 26 bytes per command.
+    Report(state, allocations,
+           static_cast<double>(sink.commands) * 26.0 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_StepCompute);
+
+void BM_StepOverTcp(benchmark::State& state) {
+    auto listener = platform::TcpListener::Listen(0x7F000001, 0);
+    if (!listener) {
+        state.SkipWithError("no loopback listener");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> received{0};
+    std::thread drain([&] {
+        auto peer = listener->Accept(5000);
+        char buf[4096];
+        while (peer && !stop.load()) {
+            const int n = peer->ReceiveNow(buf, sizeof buf);
+            if (n > 0) {
+                received.fetch_add(n);
+            } else if (n < 0) {
+                break;
+            } else {
+                platform::SleepMs(1);
+            }
+        }
+    });
+    ComSetting com{};
+    com.TYPE = 1;
+    com.TCP_IP = 0x7F000001;
+    com.TCP_PORT = listener->port();
+    if (ormcsOpenControlMiconEX(&com) != 1) {
+        stop = true;
+        drain.join();
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    ActuatorSetting layout = Layout();
+    ormcsSetActuatorSetting(&layout);
+    Settings s;
+    ormcsSetStateControlMicon(&s.body, &s.chair, &s.base, &s.shift);
+    const BoardInfo board{1, {'1', '0', '5'}, 0};
+    VehicleStatus status{};
+    status.gear = 3;
+    long i = 0;
+    for (; i < 60; ++i) {
+        const MotionBlock m = Sample(i);
+        ormcsSendControlMicon(&m, &status, &board, 0, nullptr);
+    }
+    const auto settle = [&received] {
+        for (long last = -1, w = 0; w < 1000 && received.load() != last; ++w) {
+            last = received.load();
+            platform::SleepMs(20);
+        }
+    };
+    settle();
+    const long bytesBefore = received.load();
+    const long before = gAllocations.load();
+    for (auto _ : state) {
+        const MotionBlock m = Sample(++i);
+        double slip = 0;
+        benchmark::DoNotOptimize(ormcsSendControlMicon(&m, &status, &board, 0, &slip));
+    }
+    const long allocations = gAllocations.load() - before;
+    settle();  // let the sink take what is still in flight before counting
+    ormcsCloseControlMiconEX();
+    stop = true;
+    drain.join();
+    const long bytes = received.load() - bytesBefore;
+    Report(state, allocations,
+           static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_StepOverTcp);
+
+}  // namespace
+
+BENCHMARK_MAIN();
