@@ -107,7 +107,7 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         doc.lines_.emplace_back(text, pos, cut - pos);
         pos = lf == std::string::npos ? text.size() : lf + 1;
     }
-    doc.Reindex();
+    doc.ClassifyAll();
     return doc;
 }
 
@@ -152,17 +152,24 @@ IniDocument::LineInfo IniDocument::Classify(const std::string& line) const {
     return info;
 }
 
-void IniDocument::Reindex() {
+void IniDocument::ClassifyAll() {
     info_.clear();
     info_.reserve(lines_.size());
+    for (const auto& line : lines_)
+        info_.push_back(Classify(line));
+    indexStale_ = true;
+}
+
+void IniDocument::EnsureIndex() const {
+    if (!indexStale_)
+        return;
     index_.clear();
     sections_.clear();
     std::string current;
     bool inSection = false;
     bool currentIsFirst = false;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        info_.push_back(Classify(lines_[i]));
-        const LineInfo& li = info_.back();
+    for (size_t i = 0; i < info_.size(); ++i) {
+        const LineInfo& li = info_[i];
         if (li.kind == Kind::Section) {
             current = li.folded;
             inSection = true;
@@ -172,9 +179,11 @@ void IniDocument::Reindex() {
             index_.emplace(IndexKey(current, li.folded), i);
         }
     }
+    indexStale_ = false;
 }
 
 size_t IniDocument::FindSection(const std::string& folded) const {
+    EnsureIndex();
     auto it = sections_.find(folded);
     return it == sections_.end() ? std::string::npos : it->second;
 }
@@ -187,6 +196,7 @@ size_t IniDocument::SectionEnd(size_t header) const {
 }
 
 size_t IniDocument::FindKey(const std::string& foldedSection, const std::string& foldedKey) const {
+    EnsureIndex();
     auto it = index_.find(IndexKey(foldedSection, foldedKey));
     return it == index_.end() ? std::string::npos : it->second;
 }
@@ -230,10 +240,15 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
             SkipBlanks(lines_.back(), 0, lines_.back().size()) != lines_.back().size()) {
             lines_.emplace_back();
         }
+        if (lines_.size() > info_.size())
+            info_.emplace_back();  // the blank separator
         lines_.push_back("[" + std::string(section) + "]");
+        info_.push_back(Classify(lines_.back()));
+        sections_.emplace(foldedSection, lines_.size() - 1);
         lines_.push_back(std::string(key) + "=" + encoded);
+        info_.push_back(Classify(lines_.back()));
+        index_.emplace(IndexKey(foldedSection, foldedKey), lines_.size() - 1);
         finalEol_ = true;
-        Reindex();
         return true;
     }
     size_t at = FindKey(foldedSection, foldedKey);
@@ -249,11 +264,17 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         if (info_[i].kind == Kind::Key)
             insertAfter = i;
     }
-    if (insertAfter + 1 == lines_.size())
-        finalEol_ = true;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1),
+    size_t pos = insertAfter + 1;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos),
                   std::string(key) + "=" + encoded);
-    Reindex();
+    info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(pos), Classify(lines_[pos]));
+    if (pos + 1 == lines_.size()) {
+        // Appended at the very end: no line moved, so the lookups only gain this key.
+        finalEol_ = true;
+        index_.emplace(IndexKey(foldedSection, foldedKey), pos);
+    } else {
+        indexStale_ = true;
+    }
     return true;
 }
 
@@ -274,7 +295,7 @@ bool IniDocument::EraseSection(std::string_view section) {
         }
     }
     if (erased)
-        Reindex();
+        indexStale_ = true;
     return erased;
 }
 

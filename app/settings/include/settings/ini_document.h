@@ -64,7 +64,11 @@ class IniDocument {
         size_t valueEnd = 0;
     };
 
-    void Reindex();
+    /// Classifies every line afresh (after parsing).
+    void ClassifyAll();
+    /// Rebuilds the name lookups from the line classes when lines were removed or inserted
+    /// before the end; appends keep them up to date without a rebuild.
+    void EnsureIndex() const;
     LineInfo Classify(const std::string& line) const;
     /// Index of the first section header of that folded name, or npos.
     size_t FindSection(const std::string& folded) const;
@@ -75,8 +79,9 @@ class IniDocument {
 
     std::vector<std::string> lines_;
     std::vector<LineInfo> info_;
-    std::unordered_map<std::string, size_t> sections_;  ///< folded name -> first header line
-    std::unordered_map<std::string, size_t> index_;     ///< section + key -> first key line
+    mutable std::unordered_map<std::string, size_t> sections_;  ///< name -> first header line
+    mutable std::unordered_map<std::string, size_t> index_;     ///< section + key -> key line
+    mutable bool indexStale_ = true;
     Encoding encoding_ = Encoding::Utf8;
     bool crlf_ = false;
     bool finalEol_ = true;
