@@ -142,11 +142,14 @@ TEST_F(RemoteSettingBlockTest, ClientRequestIsAcknowledgedOnceAndStaleOnesIgnore
     EXPECT_EQ(sent.changeNumber, base.changeNumber + 1);
     EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Pending);
 
-    // A refusing check leaves the request unacknowledged.
+    // A refused request stays unacknowledged and is not looked at again.
     auto refuse = [](const RemoteSettingPayload&) { return false; };
     EXPECT_FALSE(block.ReceiveChange(got, refuse));
     EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Pending);
+    EXPECT_FALSE(block.ReceiveChange(got, acceptAll));
 
+    client->ReadCurrent(base);
+    sent = client->SendRequest(base, req);
     clock_.Advance(5);
     ASSERT_TRUE(block.ReceiveChange(got, acceptAll));
     EXPECT_EQ(got.body.BODY_AMSD_SPEED, 42);

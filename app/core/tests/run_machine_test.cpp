@@ -241,6 +241,110 @@ TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
     EXPECT_LE(engine_.internalSends, 201);
 }
 
+using RemoteChangeTest = RunFixture;
+
+TEST_F(RemoteChangeTest, ClientRequestsAreCheckedAppliedAndSaved) {
+    tagUSER_MOTION_DATA um{};
+    platform::CopyToFixed(um.vehicle.gameKey, u"other.exe");
+    store_.motions = {um};
+    ASSERT_TRUE(registry_.LoadUserMotions());
+    tagSETTING_DATA s = GameSetting();
+    s.body = BodySetting{0, 100, 100, 100, 10, 0, 1.0, 1.0, 1.0, 0, 0};
+    s.chair.CHAIR_AMSD_SPEED = s.chair.CHAIR_AMSD_ACCEL = s.chair.CHAIR_AMSD_SLOWDOWN = 10;
+    s.chair.CHAIR_AMSD2_SPEED = s.chair.CHAIR_AMSD2_ACCEL = s.chair.CHAIR_AMSD2_SLOWDOWN = 10;
+    s.chair.CHAIR_AVG = 10;
+    s.bodyBase.BODYBASE_F_AMSD_SPEED = s.bodyBase.BODYBASE_F_AMSD_ACCEL = 10;
+    s.bodyBase.BODYBASE_F_AMSD_SLOWDOWN = s.bodyBase.BODYBASE_R_AMSD_SPEED = 10;
+    s.bodyBase.BODYBASE_R_AMSD_ACCEL = s.bodyBase.BODYBASE_R_AMSD_SLOWDOWN = 10;
+    s.bodyBase.BODYBASE_FRONT_MODOSHI = s.bodyBase.BODYBASE_REAR_MODOSHI = 1.0;
+    s.bodyBase.BODYBASE_OVER_F = s.bodyBase.BODYBASE_OVER_R = 1.0;
+    s.bodyBase.BODYBASE_MULTI_4 = s.bodyBase.BODYBASE_MULTI_5 = s.bodyBase.BODYBASE_MULTI_7 = 1.0;
+    s.bodyBase.BODYBASE_MULTI_8 = s.bodyBase.BODYBASE_MULTI_9 = 1.0;
+    SetGameSetting(s);
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(16, 8000));
+    RunFor(50);
+    auto client = RemoteSettingClient::Open(remote_->name());
+    ASSERT_TRUE(client);
+    // What the program published; every request below starts from it (a refused request stays
+    // in the block, so later frames would carry its spoiled fields).
+    RemoteSettingFrame published{};
+    client->ReadCurrent(published);
+
+    // Requests a client may write but the program must not take: ignored, not acknowledged.
+    struct Bad {
+        const char* what;
+        void (*spoil)(RemoteSettingPayload&);
+    };
+    const Bad bad[] = {
+        {"unknown game",
+         [](RemoteSettingPayload& p) { platform::CopyToFixed(p.gameKey, u"x.exe"); }},
+        {"user motion 1 of 1", [](RemoteSettingPayload& p) { p.userMotionIndex = 1; }},
+        {"user motion -2", [](RemoteSettingPayload& p) { p.userMotionIndex = -2; }},
+        {"speed 0", [](RemoteSettingPayload& p) { p.body.BODY_AMSD_SPEED = 0; }},
+        {"driving time 1001", [](RemoteSettingPayload& p) { p.game.GAME_D_TIME = 1001; }},
+    };
+    for (const Bad& b : bad) {
+        RemoteSettingFrame base{};
+        client->ReadCurrent(base);
+        RemoteSettingPayload req = published.payload;
+        req.body.BODY_AMSD_SPEED = 42;
+        b.spoil(req);
+        const int setStates = engine_.setStates;
+        RemoteSettingFrame sent = client->SendRequest(base, req);
+        RunFor(30);
+        EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Pending) << b.what;
+        EXPECT_EQ(engine_.setStates, setStates) << b.what;
+    }
+
+    // A good request: applied on the next tick and acknowledged; not saved.
+    RemoteSettingFrame base{};
+    client->ReadCurrent(base);
+    RemoteSettingPayload req = published.payload;
+    req.body.BODY_AMSD_SPEED = 42;
+    RemoteSettingFrame sent = client->SendRequest(base, req);
+    RunFor(30);
+    EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 42);
+    EXPECT_EQ(store_.gameSaves, 0);
+
+    // Save with index -1 and a new driving time: stored, saved, published in full.
+    client->ReadCurrent(base);
+    req = base.payload;
+    req.body.BODY_AMSD_SPEED = 55;
+    req.saveRequest = 1;
+    req.userMotionIndex = -1;
+    req.game.GAME_D_TIME = 300;
+    sent = client->SendRequest(base, req);
+    RunFor(30);
+    RemoteSettingFrame now{};
+    client->ReadCurrent(now);
+    EXPECT_NE(now.session, base.session) << "full publication";
+    EXPECT_EQ(now.changeNumber, 0);
+    EXPECT_EQ(now.payload.saveRequest, 0);
+    EXPECT_EQ(now.payload.body.BODY_AMSD_SPEED, 55);
+    EXPECT_EQ(now.payload.game.GAME_D_TIME, 300u);
+    EXPECT_EQ(GameSetting().body.BODY_AMSD_SPEED, 55);
+    EXPECT_EQ(GameSetting().game.GAME_D_TIME, 300u);
+    EXPECT_EQ(store_.games[key_].body.BODY_AMSD_SPEED, 55);
+    EXPECT_GE(store_.gameSaves, 1);
+
+    // Save into user motion 0.
+    client->ReadCurrent(base);
+    req = base.payload;
+    req.body.BODY_AMSD_SPEED = 66;
+    req.saveRequest = 1;
+    req.userMotionIndex = 0;
+    sent = client->SendRequest(base, req);
+    RunFor(30);
+    EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Acknowledged);
+    tagUSER_MOTION_DATA saved{};
+    ASSERT_TRUE(registry_.GetUserMotion(0, saved));
+    EXPECT_EQ(saved.body.BODY_AMSD_SPEED, 66);
+    EXPECT_EQ(store_.motions[0].body.BODY_AMSD_SPEED, 66);
+}
+
 // ---- field buses ----------------------------------------------------------------------------
 
 using FieldBusTest = RunFixture;

@@ -58,9 +58,9 @@ class RemoteSettingBlock {
 
     /// Looks for a new client request: the current frame has the session of the last full
     /// publication and a change number different from the last one seen. `accept` is asked
-    /// first; a request it refuses is ignored without acknowledgement. An accepted request is
-    /// acknowledged (its first 12 bytes with the acknowledge time written into the next frame),
-    /// remembered as seen, and its payload copied to `out`.
+    /// first; a request it refuses is ignored for good, without acknowledgement. An accepted
+    /// request is acknowledged (its first 12 bytes with the acknowledge time written into the next
+    /// frame), remembered as seen, and its payload copied to `out`.
     template <typename Accept>
     bool ReceiveChange(RemoteSettingPayload& out, Accept&& accept);
 
@@ -85,9 +85,12 @@ bool RemoteSettingBlock::ReceiveChange(RemoteSettingPayload& out, Accept&& accep
     if (!PeekChange())
         return false;
     // The client may write anything into the block: its request is only taken when it passes
-    // the caller's checks, and a refused one is left unacknowledged.
-    if (!accept(static_cast<const RemoteSettingPayload&>(scratch_.payload)))
+    // the caller's checks. A refused one is left unacknowledged and marked as seen, so it is
+    // not taken later, once the live publications have rewritten part of its frame.
+    if (!accept(static_cast<const RemoteSettingPayload&>(scratch_.payload))) {
+        lastSeen_.changeNumber = scratch_.changeNumber;
         return false;
+    }
     if (!Acknowledge())
         return false;
     out = scratch_.payload;
