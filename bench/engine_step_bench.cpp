@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -90,11 +91,11 @@ MotionBlock Sample(long i) {
     MotionBlock m{};
     const double t = static_cast<double>(i) * 0.01;
     m.localVelZ = -30.0;
-    m.localVelX = -3.0 * __builtin_sin(t);
-    m.gX = 4.0 * __builtin_sin(t);
-    m.gZ = -2.0 * __builtin_cos(t);
-    m.roll = 0.05 * __builtin_sin(t);
-    m.pitch = 0.03 * __builtin_cos(t);
+    m.localVelX = -3.0 * std::sin(t);
+    m.gX = 4.0 * std::sin(t);
+    m.gZ = -2.0 * std::cos(t);
+    m.roll = 0.05 * std::sin(t);
+    m.pitch = 0.03 * std::cos(t);
     m.yaw = t;
     m.sampleTime = t;
     m.positionX = 30.0 * t;
