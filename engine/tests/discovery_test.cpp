@@ -266,6 +266,33 @@ TEST_F(SearchThread, SecondStartReplacesTheRunningSearch) {
     EXPECT_EQ(found.Count(), 0u);
 }
 
+// A dialog may stop the search from inside its callback: that must neither deadlock nor call
+// back again, and a start from there is refused.
+TEST_F(SearchThread, StopFromInsideTheCallback) {
+    struct Ctx {
+        BoardSearch* search;
+        std::atomic<int> calls{0};
+        std::atomic<bool> restartRefused{false};
+    } ctx{&search};
+    auto callback = [](void* user, int, const BoardInfo*, int) {
+        auto* c = static_cast<Ctx*>(user);
+        c->calls.fetch_add(1);
+        c->restartRefused = !c->search->Start(&Found::Callback, nullptr, 1, 0);
+        c->search->Stop();
+        return 0;
+    };
+    ASSERT_TRUE(search.Start(callback, &ctx, boards.port(), 0));
+    std::string request;
+    std::uint16_t replyPort = 0;
+    ASSERT_TRUE(boards.WaitRequest(request, replyPort));
+    // Two replies in one datagram: the second arrives after the stop and is not reported.
+    ASSERT_TRUE(LoopbackBoards::SendFrom(
+        7, replyPort, LoopbackBoards::Framed("zo105EB11") + LoopbackBoards::Framed("zo105EB12")));
+    EXPECT_TRUE(WaitStopped(search));
+    EXPECT_EQ(ctx.calls.load(), 1);
+    EXPECT_TRUE(ctx.restartRefused.load());
+}
+
 TEST_F(SearchThread, RefusedWithoutSocketsOrCallback) {
     EXPECT_FALSE(search.Start(nullptr, &found, boards.port(), 0));
     platform::SetSocketsStartupFailureForTesting(true);
