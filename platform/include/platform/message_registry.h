@@ -20,7 +20,9 @@ using PostFunction = std::function<void(uint32_t msg, uintptr_t wparam, intptr_t
 TargetHandle RegisterTarget(PostFunction post);
 
 /// Removes a target. When this returns, no call of its post function is running or will start.
-/// Must not be called from inside that target's own post function.
+/// Must not be called from inside that target's own post function, and a post function must
+/// not post to its own target (both would wait for themselves). A module that registers
+/// targets removes them before it is unloaded.
 void UnregisterTarget(TargetHandle handle);
 
 /// Hands a message to a target's post function. Returns false when the handle is unknown or
