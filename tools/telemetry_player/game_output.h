@@ -1,0 +1,56 @@
+/// @file game_output.h
+/// @brief The drive as the games publish it: UDP datagrams (F1 2020 motion packet, the older
+/// Codemasters datagram, Forza data-out, KartKraft frames) and shared-memory blocks (Assetto
+/// Corsa's three pages, RACE 07's block, iRacing's SDK block).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "synthetic_drive.h"
+
+namespace player {
+
+/// F1 2020 motion packet (packet id 0, format 2020, player car index 0), 1464 bytes.
+std::vector<std::uint8_t> EncodeF1MotionPacket(const DriveState& s, std::uint16_t format = 2020);
+/// F1 2020 car telemetry packet header (packet id 6) padded to 1347 bytes: the games send it
+/// between motion packets, and receivers must skip it.
+std::vector<std::uint8_t> EncodeF1TelemetryPacket(const DriveState& s);
+/// The older Codemasters datagram: 38 floats (152 bytes), gear sent as the game's gear.
+std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s);
+/// Forza data-out, the 232-byte motion part ("sled").
+std::vector<std::uint8_t> EncodeForzaDatagram(const DriveState& s);
+/// One KartKraft frame (FlatBuffers) with the motion table.
+std::vector<std::uint8_t> EncodeKartKraftFrame(const DriveState& s);
+
+/// Sizes of the blocks as they are published here (at least what readers need).
+inline constexpr std::size_t kAcPhysicsBytes = 800;
+inline constexpr std::size_t kAcGraphicsBytes = 1600;
+inline constexpr std::size_t kAcStaticBytes = 820;
+inline constexpr std::size_t kRace07Bytes = 512;
+inline constexpr std::size_t kIRacingBytes = 64 * 1024;
+
+/// Writes the Assetto Corsa pages.
+void WriteAcPages(const DriveState& s, std::uint8_t* physics, std::uint8_t* graphics,
+                  std::uint8_t* statics);
+/// Writes RACE 07's block.
+void WriteRace07Block(const DriveState& s, std::uint8_t* block);
+
+/// iRacing's SDK block: header and variable list once, then one row per tick into three
+/// rotating buffers, each row's tick count written after the row.
+class IRacingWriter {
+  public:
+    /// Lays out the header and variable headers in `block` (#kIRacingBytes).
+    explicit IRacingWriter(std::uint8_t* block);
+    /// Writes the next row.
+    void Write(const DriveState& s);
+    /// Clears the connected bit (the game is closing).
+    void Disconnect();
+
+  private:
+    std::uint8_t* block_;
+    int tick_ = 0;
+};
+
+}  // namespace player
