@@ -149,9 +149,13 @@ void RunMachine::Pass() {
 }
 
 void RunMachine::End() {
-    if (com_.TYPE != kComTypeEtherCat && com_.TYPE != kComTypeMotionnet) {
+    const bool fieldBus = com_.TYPE == kComTypeEtherCat || com_.TYPE == kComTypeMotionnet;
+    // Leave the platform at rest: actuators to their centres before the link closes.
+    const bool connected = fieldBus ? (state_ >= 23 && state_ != 36) : boardChecked_;
+    if (connected)
+        engine_.SendControlMiconDefPos(&board_, 0);
+    if (!fieldBus)
         engine_.DeleteUDPClient();
-    }
     engine_.CloseControlMiconEX();
 }
 
@@ -183,6 +187,7 @@ void RunMachine::SerialTcpState() {
         case 1: {
             PostMain(kMainPreparing);
             engine_.CloseControlMiconEX();
+            boardChecked_ = false;
             baudAlternate_ = !baudAlternate_;
             if (tcp) {
                 foundCount_ = 0;
@@ -301,6 +306,7 @@ void RunMachine::SerialTcpState() {
             if (reply_.ack || flags_.debug) {
                 retry_ = 0;
                 if (prev_ == 2 || prev_ == 6) {
+                    boardChecked_ = true;
                     PostStep(kStepConnect, kStateOk);
                     repeatRequest_ = false;
                     state_ = 11;

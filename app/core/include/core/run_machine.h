@@ -112,6 +112,7 @@ class RunMachine {
     int lastRecv_ = 0;
     bool motionRunningReported_ = false;
     bool needApply_ = false;
+    bool boardChecked_ = false;  ///< the board answered on the open link
 
     BoardInfo board_{};
     ResponseRecord reply_{};

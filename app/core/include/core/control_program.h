@@ -1,0 +1,86 @@
+/// @file control_program.h
+/// @brief Start-up, shutdown and the stop and restart sequences of the control program, as
+/// plain functions a front end (console or windows) calls. The front end only renders the
+/// messages posted to its target and calls these.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/addon_registry.h"
+#include "core/ini_settings_store.h"
+#include "core/log_file.h"
+#include "core/ormcs_engine.h"
+#include "core/process_operation.h"
+#include "platform/message_registry.h"
+
+#include "settings/ini_file_lang.h"
+
+namespace core {
+
+/// Where the program finds its files.
+struct ProgramOptions {
+    /// Folder of the program (addons in `addon/`, language file in `Language/`); empty = the
+    /// folder of the running executable.
+    std::filesystem::path programDir;
+    /// Settings folder; empty = the per-user folder.
+    std::filesystem::path settingsDir;
+    /// Name of the remote-setting block.
+    std::string remoteBlockName = kRemoteSettingBlockName;
+    /// Escape key used by the driving-time limit (not owned; may be null).
+    EscapeKeyPresser* escape = nullptr;
+};
+
+/// The whole program without its windows.
+class ControlProgram {
+  public:
+    explicit ControlProgram(ProgramOptions options);
+    ~ControlProgram();
+    ControlProgram(const ControlProgram&) = delete;
+    ControlProgram& operator=(const ControlProgram&) = delete;
+
+    /// The start-up: hook, language, addons, settings, user motions, log, field-bus drivers,
+    /// internal output, then the run loop (unless paused). Status goes to `owner`. Returns
+    /// whether the settings step succeeded; without it the run loop is not started.
+    bool Startup(platform::TargetHandle owner);
+    /// The shutdown, in order: hook, run loop, link, field-bus drivers, internal output,
+    /// addons, log.
+    void Shutdown();
+
+    /// Stop sequence: stop the run loop, mark stopped, step 0 OK, main state 1 or 2.
+    void StopSequence();
+    /// Restart sequence: step 0 OK; when paused only main state 1; else stop sequence, step 1
+    /// started, Start, step 1 OK or failed.
+    void RestartSequence();
+    /// Pause (stop sequence) or resume (restart sequence).
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+    /// True between a stop sequence and the next successful restart.
+    bool stopped() const { return stopped_; }
+    /// Whether the run loop is running.
+    bool running() const { return operation_.IsRunning(); }
+
+    AddonRegistry& registry() { return registry_; }
+    CProcessOperation& operation() { return operation_; }
+    const settings::CIniFileLang& language() const { return language_; }
+    LogFile& log() { return log_; }
+
+  private:
+    void Post(uint32_t msg, uintptr_t w, intptr_t l) const;
+
+    ProgramOptions options_;
+    platform::TargetHandle owner_ = 0;
+    IniSettingsStore store_;
+    AddonRegistry registry_;
+    OrmcsEngine engine_;
+    CProcessOperation operation_;
+    settings::CIniFileLang language_;
+    LogFile log_;
+    bool settingsOk_ = false;
+    bool paused_ = false;
+    bool stopped_ = true;
+    bool started_ = false;
+};
+
+}  // namespace core

@@ -1,0 +1,151 @@
+#include "core/control_program.h"
+
+#include <ormcs/ormcs.h>
+
+#include "core/status_messages.h"
+#include "platform/paths.h"
+#include "settings/hardware_setting_files.h"
+#include "settings/main_setting.h"
+#include "settings/management_password.h"
+
+namespace core {
+
+ControlProgram::ControlProgram(ProgramOptions options)
+    : options_(std::move(options)),
+      store_(options_.settingsDir),
+      operation_(engine_, registry_, options_.remoteBlockName) {
+    if (options_.programDir.empty())
+        options_.programDir = platform::ProgramDir();
+    registry_.SetStore(&store_);
+    operation_.SetPasswordCheck(
+        [](std::u16string_view pw) { return settings::CheckManagementPassword(pw); });
+    operation_.SetEscapeKey(options_.escape);
+}
+
+ControlProgram::~ControlProgram() {
+    if (started_)
+        Shutdown();
+}
+
+void ControlProgram::Post(uint32_t msg, uintptr_t w, intptr_t l) const {
+    if (owner_ != 0)
+        platform::PostMessage(owner_, msg, w, l);
+}
+
+bool ControlProgram::Startup(platform::TargetHandle owner) {
+    owner_ = owner;
+    started_ = true;
+    Post(WM_RIG_MAIN_STATE, kMainPreparing, 0);
+    // Hot-keys need read access to the keyboards; without it the program runs without them.
+    ormcsStartHook(owner);
+    Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateStarted);
+    registry_.SetCurrentGame(VehicleInfo{});
+
+    bool ok = language_.BuildPath(options_.programDir) == 1 && language_.Load() == 1;
+    ok = ok && registry_.LoadAddons(options_.programDir / "addon") == 1;
+
+    settings::MainSetting main = settings::DefaultMainSetting();
+    ComSetting com = settings::DefaultComSetting();
+    ActuatorSetting actuator = settings::DefaultActuatorSetting();
+    if (ok) {
+        settings::CIniFileMainSetting file;
+        ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&main) == 1;
+    }
+    if (ok) {
+        settings::CIniFileComSetting file;
+        ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&com) == 1;
+    }
+    if (ok) {
+        settings::CIniFileActuatorSetting file;
+        ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&actuator) == 1 &&
+             ormcsSetActuatorSetting(&actuator) != -1;
+    }
+    ok = ok && registry_.LoadUserMotions();
+    if (ok && main.USE_LOG) {
+        const auto folder =
+            options_.settingsDir.empty() ? platform::UserSettingsDir() : options_.settingsDir;
+        log_.Open(folder);
+    }
+    settingsOk_ = ok;
+    Post(WM_RIG_STEP_STATE, kStepSettingRead, ok ? kStateOk : kStateFailed);
+
+    // Field-bus drivers: a transport whose driver is missing falls back to serial, in memory
+    // only (the file keeps what the user chose).
+    ormcsLoadLibECat();
+    if (!ormcsIsLoadLibECat() && com.TYPE == kComTypeEtherCat)
+        com.TYPE = kComTypeSerial;
+    ormcsLoadLibMNet();
+    if (!ormcsIsLoadLibMNet() && com.TYPE == kComTypeMotionnet)
+        com.TYPE = kComTypeSerial;
+    if (com.INTERNALOUT_USE)
+        ormcsCreateInternal();
+
+    registry_.SetComSetting(com);
+    MainFlags flags;
+    flags.useUserMotion = main.USE_USERMOTION;
+    flags.useLog = main.USE_LOG;
+    flags.debug = main.DEBUG;
+    registry_.SetMainFlags(flags);
+
+    if (!ok)
+        return false;
+    Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
+    if (paused_) {
+        Post(WM_RIG_MAIN_STATE, kMainStopped, 0);
+    } else {
+        StopSequence();
+        Post(WM_RIG_STEP_STATE, kStepProcessStart, kStateStarted);
+        const int started = operation_.Start(owner_);
+        Post(WM_RIG_STEP_STATE, kStepProcessStart, started ? kStateOk : kStateFailed);
+        stopped_ = false;
+    }
+    return true;
+}
+
+void ControlProgram::Shutdown() {
+    if (!started_)
+        return;
+    started_ = false;
+    ormcsEndHook();
+    operation_.Stop();
+    ormcsCloseControlMiconEX();
+    ormcsFreeLibECat();
+    ormcsFreeLibMNet();
+    ormcsCloseInternal();
+    registry_.UnloadAddons();
+    log_.Close();
+}
+
+void ControlProgram::StopSequence() {
+    operation_.Stop();
+    stopped_ = true;
+    Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
+    Post(WM_RIG_MAIN_STATE, paused_ ? kMainStopped : kMainPreparing, 0);
+}
+
+void ControlProgram::RestartSequence() {
+    Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
+    if (paused_) {
+        Post(WM_RIG_MAIN_STATE, kMainStopped, 0);
+        return;
+    }
+    StopSequence();
+    Post(WM_RIG_STEP_STATE, kStepProcessStart, kStateStarted);
+    const int started = operation_.Start(owner_);
+    Post(WM_RIG_STEP_STATE, kStepProcessStart, started ? kStateOk : kStateFailed);
+    stopped_ = false;
+}
+
+void ControlProgram::SetPaused(bool paused) {
+    if (paused == paused_)
+        return;
+    if (paused) {
+        paused_ = true;
+        StopSequence();
+    } else {
+        paused_ = false;
+        RestartSequence();
+    }
+}
+
+}  // namespace core
