@@ -17,7 +17,8 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(std::string_view name) {
     std::string file(name);
     // /tmp is shared by every user: another user's file of the same name would otherwise make
     // us believe a copy is running. The per-user runtime folder needs no such suffix.
-    if (dir == "/tmp") file += "-" + std::to_string(::getuid());
+    if (dir == "/tmp")
+        file += "-" + std::to_string(::getuid());
     std::string path = (dir / (file + ".lock")).string();
     // The file itself stays; only the lock on it matters, and the kernel drops that when the
     // process ends in any way, so a crash never blocks the next start.

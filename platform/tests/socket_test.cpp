@@ -60,17 +60,25 @@ TEST(Socket, TcpConnectSendReceiveAndPeerClose) {
 
     char buf[8];
     EXPECT_EQ(peer.Receive(buf, sizeof buf), 0) << "nothing waiting returns at once";
-    ASSERT_EQ(client.Send("\x02" "AB\x03", 4), 4);
+    ASSERT_EQ(client.Send("\x02"
+                          "AB\x03",
+                          4),
+              4);
     ASSERT_TRUE(peer.WaitReadable(2000));
     ASSERT_EQ(peer.Receive(buf, sizeof buf), 4);
-    EXPECT_EQ(std::memcmp(buf, "\x02" "AB\x03", 4), 0);
+    EXPECT_EQ(std::memcmp(buf,
+                          "\x02"
+                          "AB\x03",
+                          4),
+              0);
 
     peer.Close();
     ASSERT_TRUE(client.WaitReadable(2000));
     EXPECT_EQ(client.Receive(buf, sizeof buf), -1) << "peer closed";
     // Sending into a closed connection fails without killing the process by SIGPIPE.
     int result = 0;
-    for (int i = 0; i < 100 && result >= 0; ++i) result = client.Send("x", 1);
+    for (int i = 0; i < 100 && result >= 0; ++i)
+        result = client.Send("x", 1);
     EXPECT_EQ(result, -1);
 }
 

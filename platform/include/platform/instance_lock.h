@@ -6,7 +6,8 @@
 namespace platform {
 
 /// Allows one running copy of a program per user session: an exclusive flock on
-/// "<RuntimeDir>/<name>.lock" ("/tmp/<name>-<uid>.lock" without a runtime folder), released when the lock object is destroyed or the process ends.
+/// "<RuntimeDir>/<name>.lock" ("/tmp/<name>-<uid>.lock" without a runtime folder), released when
+/// the lock object is destroyed or the process ends.
 ///
 /// Asking the running copy to show its window (a local socket beside the lock file) is
 /// planned for the control program and not provided here yet.

@@ -56,7 +56,7 @@ class Socket {
     int ReceiveFrom(void* out, size_t size, in_addr_t* fromHostOrder = nullptr,
                     uint16_t* fromPort = nullptr);
 
-      /// Starts a TCP connection and waits up to `timeoutMs` for it. Returns true once connected.
+    /// Starts a TCP connection and waits up to `timeoutMs` for it. Returns true once connected.
     /// The socket is left non-blocking either way.
     bool Connect(in_addr_t addressHostOrder, uint16_t port, int timeoutMs);
     /// Listens for TCP connections (after Bind).
@@ -72,7 +72,7 @@ class Socket {
     /// Waits up to `timeoutMs` until data (or a close) can be read. True when readable.
     bool WaitReadable(int timeoutMs) const;
 
-private:
+  private:
     int fd_ = -1;
 };
 
