@@ -96,6 +96,11 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         text = bytes;
     }
 
+    // A second byte-order mark (files converted twice) is not text either; left in place it
+    // would hide the first line's section header and come back as a first mark on saving.
+    while (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+
     size_t firstLf = text.find('\n');
     doc.crlf_ = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
     doc.finalEol_ = text.empty() || text.back() == '\n';
