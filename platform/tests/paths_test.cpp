@@ -1,6 +1,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +37,8 @@ TEST(Paths, SettingsFolderFollowsXdgAndIsCreated) {
     EXPECT_TRUE(fs::is_directory(tmp.path() / "Norvak" / "ORMIX"));
 
     // Unset or relative: ~/.config.
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
     ::setenv("HOME", tmp.path().c_str(), 1);
     for (const char* value : {"relative/dir", ""}) {
         ::setenv("XDG_CONFIG_HOME", value, 1);
@@ -43,6 +46,8 @@ TEST(Paths, SettingsFolderFollowsXdgAndIsCreated) {
     }
     EXPECT_TRUE(fs::is_directory(tmp.path() / ".config" / "Norvak" / "ORMIX"));
     ::unsetenv("XDG_CONFIG_HOME");
+    if (oldHome != nullptr)
+        ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(Paths, RuntimeDirFallsBackToTmp) {
