@@ -1,0 +1,221 @@
+// rigCTL-console: the control program without windows, for a rig run from a small Linux box or
+// over SSH. Same start-up, same core; every status-row and main-state change is printed as a
+// time-stamped line. Commands on standard input: r (reconnect), p (pause / resume), q (quit).
+// Ctrl-C and SIGTERM end it the same orderly way.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/control_program.h"
+#include "core/status_messages.h"
+#include "platform/clock.h"
+#include "platform/instance_lock.h"
+#include "platform/message_registry.h"
+#include "platform/synthetic_keys.h"
+#include "platform/text.h"
+#include "status_view.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 'q';
+    // Only async-signal-safe work here: wake the main loop.
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+struct Options {
+    std::string instance;  // suffix of the lock and remote-block names
+    std::string programDir;
+    std::string settingsDir;
+    bool quiet = false;
+};
+
+void Usage() {
+    std::fprintf(
+        stderr,
+        "usage: rigCTL-console [--settings-dir DIR] [--program-dir DIR] [--instance NAME]\n"
+        "  --settings-dir DIR  settings folder instead of ~/.config/Norvak/ORMIX\n"
+        "  --program-dir DIR   folder with addon/ and Language/ (default: beside "
+        "this program)\n"
+        "  --instance NAME     run a separate copy: its own instance lock and remote-setting\n"
+        "                      block (two rigs on one machine, tests)\n"
+        "commands while running: r reconnect, p pause/resume, q quit\n");
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--settings-dir" && hasValue) {
+            o.settingsDir = argv[++i];
+        } else if (a == "--program-dir" && hasValue) {
+            o.programDir = argv[++i];
+        } else if (a == "--instance" && hasValue) {
+            o.instance = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The driving-time limit presses Escape through the platform's virtual keyboard.
+class PlatformEscape final : public core::EscapeKeyPresser {
+  public:
+    void PressEscape() override { platform::PressEscapeKey(500); }
+};
+
+void Print(const std::string& line) {
+    std::printf("%s %s\n", console::TimeStamp().c_str(), line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!Parse(argc, argv, opt)) {
+        Usage();
+        return 2;
+    }
+    std::string lockName = "__rigCTL_RUM_MUTEX__";
+    std::string blockName = core::kRemoteSettingBlockName;
+    if (!opt.instance.empty()) {
+        lockName += "_" + opt.instance;
+        blockName += "_" + opt.instance;
+    }
+    auto lock = platform::InstanceLock::Acquire(lockName);
+    if (!lock) {
+        std::fprintf(stderr, "rigCTL-console: another copy is running\n");
+        return 1;
+    }
+
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 1;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    ::sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    PlatformEscape escape;
+    core::ProgramOptions po;
+    po.programDir = opt.programDir;
+    po.settingsDir = opt.settingsDir;
+    po.remoteBlockName = blockName;
+    po.escape = &escape;
+    core::ControlProgram program(po);
+    platform::MessageQueue queue;
+
+    Print("rigCTL-console starting (r reconnect, p pause/resume, q quit)");
+    const bool settingsOk = program.Startup(queue.handle());
+    const ComSetting com = program.registry().GetComSetting();
+    console::StatusView view(program.language(), com.TYPE);
+    if (!settingsOk)
+        Print("settings could not be read: the run loop is not started");
+
+    bool quit = false;
+    uint64_t lastHotkey = 0;
+    bool hotkeyStamped = false;
+    while (!quit) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        ::poll(fds, 2, 20);
+        if (fds[1].revents & POLLIN) {
+            Print("signal received: stopping");
+            quit = true;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            char buf[64];
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n == 0) {
+                // End of input (e.g. started with stdin closed): keep running until a signal.
+                fds[0].fd = -1;
+                ::close(STDIN_FILENO);
+                ::open("/dev/null", O_RDONLY);
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                switch (buf[i]) {
+                    case 'r':
+                        Print("reconnect");
+                        program.RestartSequence();
+                        break;
+                    case 'p':
+                        Print(program.paused() ? "resume" : "pause");
+                        program.SetPaused(!program.paused());
+                        break;
+                    case 'q':
+                        quit = true;
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        for (const platform::Message& m : queue.Drain()) {
+            switch (m.msg) {
+                case core::WM_RIG_STEP_STATE:
+                    for (const std::string& line :
+                         view.ApplyStep(static_cast<int>(m.wparam), m.lparam)) {
+                        Print("step " + line);
+                    }
+                    break;
+                case core::WM_RIG_MAIN_STATE: {
+                    VehicleInfo game{};
+                    program.registry().GetCurrentGame(game);
+                    const std::string line =
+                        view.ApplyMain(static_cast<int>(m.wparam),
+                                       std::u16string(platform::FixedView(game.gameTitle)));
+                    if (!line.empty())
+                        Print("main " + line);
+                    break;
+                }
+                case core::WM_RIG_VEHICLE: {
+                    VehicleInfo game{};
+                    program.registry().GetCurrentGame(game);
+                    Print("vehicle \"" +
+                          platform::Utf16ToUtf8(platform::FixedView(game.vehicleName)) + "\"");
+                    break;
+                }
+                case core::WM_RIG_SUPPORT_MOTION:
+                    Print("support motion set " + std::to_string(m.wparam));
+                    break;
+                case core::WM_RIG_HOOK_KEY: {
+                    // Hot-keys: keys within 2 s of the last stamp are ignored; Alt+F12
+                    // reconnects, Alt+Shift pauses or resumes.
+                    const uint64_t now = platform::NowMs();
+                    if (hotkeyStamped && now - lastHotkey < 2000)
+                        break;
+                    if (m.wparam == 123 && m.lparam == 32) {
+                        Print("hot-key: reconnect");
+                        program.RestartSequence();
+                    } else if (m.wparam == 160 || m.wparam == 161) {
+                        lastHotkey = now;
+                        hotkeyStamped = true;
+                        if (m.lparam == 32) {
+                            Print(program.paused() ? "hot-key: resume" : "hot-key: pause");
+                            program.SetPaused(!program.paused());
+                        }
+                    } else if (m.wparam == 120) {
+                        lastHotkey = now;
+                        hotkeyStamped = true;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+    program.Shutdown();
+    Print("stopped: actuators centred, link closed, remote-setting block removed");
+    return 0;
+}
