@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace settings {
 namespace {
@@ -141,6 +143,31 @@ TEST_F(IniFileBaseTest, SeesChangesMadeByOthersBetweenCalls) {
     ASSERT_EQ(other.WriteInt(u"S", u"B", 3), 1);
     ASSERT_EQ(ini.WriteInt(u"S", u"C", 4), 1);  // must not lose B
     EXPECT_EQ(ReadBytes(file), "[S]\nA=22\nB=3\nC=4\n");
+}
+
+TEST_F(IniFileBaseTest, WritersOnTwoThreadsKeepEachOthersKeys) {
+    auto writer = [this](const char16_t* section) {
+        CIniFileBase own;
+        ASSERT_EQ(own.SetFilePath(file), 1);
+        for (int i = 0; i < 40; ++i) {
+            std::u16string key = u"K" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                 std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+            ASSERT_EQ(own.WriteInt(section, key.c_str(), i), 1);
+        }
+    };
+    std::thread a(writer, u"A");
+    std::thread b(writer, u"B");
+    a.join();
+    b.join();
+    for (const char16_t* section : {u"A", u"B"}) {
+        int v = -1;
+        EXPECT_EQ(ini.ReadInt(section, u"KAa", 0, &v), 1);
+        EXPECT_EQ(v, 0);
+        EXPECT_EQ(ini.ReadInt(section, u"KNb", 0, &v), 1);
+        EXPECT_EQ(v, 39);
+    }
+    std::string text = ReadBytes(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 80 + 2 + 1);  // keys, headers, blank
 }
 
 TEST_F(IniFileBaseTest, AFailedWriteLeavesTheOldFileWhole) {
