@@ -124,24 +124,22 @@ int main(int argc, char** argv) {
         Print("settings could not be read: the run loop is not started");
 
     bool quit = false;
+    bool stdinOpen = true;
     uint64_t lastHotkey = 0;
     bool hotkeyStamped = false;
     while (!quit) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
         ::poll(fds, 2, 20);
         if (fds[1].revents & POLLIN) {
             Print("signal received: stopping");
             quit = true;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
+        if (stdinOpen && (fds[0].revents & (POLLIN | POLLHUP))) {
             char buf[64];
             const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n == 0) {
-                // End of input (e.g. started with stdin closed): keep running until a signal.
-                fds[0].fd = -1;
-                ::close(STDIN_FILENO);
-                ::open("/dev/null", O_RDONLY);
-            }
+            // End of input (e.g. started from a script): keep running until a signal.
+            if (n <= 0)
+                stdinOpen = false;
             for (ssize_t i = 0; i < n; ++i) {
                 switch (buf[i]) {
                     case 'r':
