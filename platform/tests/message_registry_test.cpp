@@ -69,8 +69,10 @@ TEST(MessageRegistry, NoDeliveryAfterUnregisterReturnsWhilePostersRun) {
     for (int t = 0; t < 4; ++t) {
         posters.emplace_back([&] {
             for (int i = 0; i < 200000 && !stop; ++i) {
+                // Read the flag first: only a post that starts after removal must fail.
+                bool after = removed.load();
                 bool ok = PostMessage(h, 1, 0, 0);
-                if (ok && removed)
+                if (ok && after)
                     okAfter.fetch_add(1);
             }
         });
