@@ -31,7 +31,7 @@ class IniFileBaseTest : public ::testing::Test {
     CIniFileBase ini;
 };
 
-TEST(ProfileInt, ParsesLikeTheProfileFunctions) {
+TEST(IniProfileInt, ParsesLikeTheProfileFunctions) {
     struct Case {
         const char* text;
         int value;
@@ -82,7 +82,7 @@ TEST_F(IniFileBaseTest, ReadStringUsesTheDefaultOnlyForAMissingKeyAndCuts) {
     EXPECT_EQ(ini.ReadString(u"S", u"NAME", u"", buf, 0), 0);
 }
 
-TEST(StructValue, EncodesBytesAndChecksum) {
+TEST(IniStructValue, EncodesBytesAndChecksum) {
     const unsigned char ip[4] = {0x0A, 0x00, 0xA8, 0xC0};
     EXPECT_EQ(EncodeStructValue(ip, 4), "0A00A8C072");
     double one = 1.0;

@@ -16,7 +16,7 @@ using testing::TempFolder;
 using testing::Utf16LeWithBom;
 using testing::WriteBytes;
 
-TEST(LanguageTable, HasTheKeysInLoadOrder) {
+TEST(LangTableKeys, HasTheKeysInLoadOrder) {
     const auto& table = LangTable();
     ASSERT_EQ(table.size(), 258u);
     std::set<std::u16string> unique;
@@ -62,7 +62,7 @@ TEST(LanguageTable, HasTheKeysInLoadOrder) {
     EXPECT_EQ(static_cast<size_t>(LangId::DLG_IP_SEARCH_TAB_VERSION), 257u);
 }
 
-TEST(LanguageTable, DefaultsThatAreEasyToGetWrong) {
+TEST(LangTableKeys, DefaultsThatAreEasyToGetWrong) {
     CIniFileLang lang;
     struct Case {
         const char16_t* key;

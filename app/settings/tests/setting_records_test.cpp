@@ -62,7 +62,7 @@ TEST_F(SettingFileTest, MainSettingWritesOnlyUseUserMotion) {
     EXPECT_EQ(platform::FixedView(m.FWUPEXE), u"flash-tool");
 }
 
-TEST(SettingPaths, FirstStartCreatesThePerUserFolderAndEverythingDefaults) {
+TEST(SettingFilePaths, FirstStartCreatesThePerUserFolderAndEverythingDefaults) {
     TempFolder home;
     const char* old = std::getenv("XDG_CONFIG_HOME");
     std::string saved = old ? old : "";
@@ -86,7 +86,7 @@ TEST(SettingPaths, FirstStartCreatesThePerUserFolderAndEverythingDefaults) {
     EXPECT_EQ(std::memcmp(&c, &d, sizeof c), 0);
 }
 
-TEST(SettingPaths, BuildersFailForLongPathsAndDoNotCreateProgramFolders) {
+TEST(SettingFilePaths, BuildersFailForLongPathsAndDoNotCreateProgramFolders) {
     TempFolder dir;
     std::u16string path;
     EXPECT_EQ(BuildIniPath(dir.path(), u"", std::u16string(300, u'x'), true, path), 0);
@@ -144,7 +144,7 @@ TEST_F(SettingFileTest, ComSettingSaveWritesItsKeysInOrderAndNeverTheHandEditedO
 
 // ---- actuators ------------------------------------------------------------------------------
 
-TEST(ActuatorDefaults, MatchTheFactoryTables) {
+TEST(ActuatorSettingDefaults, MatchTheFactoryTables) {
     ActuatorSetting a = DefaultActuatorSetting();
     EXPECT_EQ(a.OM, 2);
     EXPECT_EQ(a.geometry[0].OMD_WBASE, 0);

@@ -108,7 +108,7 @@ TEST_F(UserMotionTest, MissingFileGivesAnEmptyListAndBadFolderFails) {
     EXPECT_EQ(LoadUserMotions(list, dir / "file/sub"), 0);  // folder cannot be created
 }
 
-TEST(FindUserMotion, MatchesKeyAndVehicleExactly) {
+TEST(UserMotionLookup, MatchesKeyAndVehicleExactly) {
     UserMotionList list = {Motion(u"t0", u"ACS.EXE", u"car"), Motion(u"t1", u"acs.exe", u"Car"),
                            Motion(u"t2", u"acs.exe", u"car"), Motion(u"t3", u"acs.exe", u"car")};
     int index = 7;
