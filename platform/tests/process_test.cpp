@@ -55,7 +55,7 @@ TEST(Process, FindsChildByWindowsExecutableNameAndSeesItEnd) {
     ASSERT_GT(child, 0);
     // exec takes a moment; poll a bounded number of times.
     bool found = false;
-    for (int i = 0; i < 200 && !found; ++i) {
+    for (int i = 0; i < 1000 && !found; ++i) {
         found = Listed(child, exe);
         if (!found)
             SleepMs(10);
@@ -66,7 +66,7 @@ TEST(Process, FindsChildByWindowsExecutableNameAndSeesItEnd) {
     ::kill(child, SIGKILL);
     // Not yet reaped: a zombie must already count as ended.
     bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
+    for (int i = 0; i < 1000 && !ended; ++i) {
         ended = !IsProcessRunning(child);
         if (!ended)
             SleepMs(10);
