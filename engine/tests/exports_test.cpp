@@ -1,4 +1,5 @@
-// The built library exports exactly the names of engine/exports.txt, and each resolves.
+// The built library exports exactly the names of engine/exports.txt and nothing else, and each
+// resolves.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -38,7 +39,11 @@ TEST(Exports, DynamicSymbolTableMatchesTheList) {
         while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) {
             name.pop_back();
         }
-        if (name.rfind("ormcs", 0) == 0 || name.find("ormcs") != std::string::npos) {
+        // Every defined dynamic symbol counts, not only the ormcs ones: the library must not
+        // leak anything else. Only the linker's own section markers are left out.
+        static const std::set<std::string> kLinkerSymbols = {"_init", "_fini", "_edata", "_end",
+                                                             "__bss_start"};
+        if (!name.empty() && kLinkerSymbols.count(name) == 0) {
             exported.insert(name);
         }
     }
