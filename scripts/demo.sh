@@ -1,12 +1,81 @@
 #!/usr/bin/env bash
-# Sets up, builds the suite (release with debug info, output in build/bin/) and runs the main job.
+# The main job, end to end on this machine: sets up and builds the suite (output in build/bin/),
+# then starts
+#   - the controller-board simulator on TCP 127.0.0.1:60177,
+#   - the telemetry player sending a synthetic drive as F1 2020 (running as F1_2020.exe),
+#   - the control program's console front end,
+# with settings in a throw-away folder (your own ~/.config/Norvak/ORMIX is not touched).
+# The console prints every status change until the rows reach "Data send: OK"; every two
+# seconds a line shows how many actuator frames the simulator has decoded and the latest
+# position of each axis. Ctrl-C stops everything cleanly.
+#
+# Options (environment): DEMO_SECONDS=N stops by itself after N seconds (0 = run until Ctrl-C);
+# DEMO_SKIP_BUILD=1 uses the existing build; DEMO_BUILD_DIR=DIR takes the programs from DIR/bin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
+if [ "${DEMO_SKIP_BUILD:-0}" != 1 ]; then
+    bash scripts/setup.sh
+    cmake --preset default >/dev/null
+    cmake --build --preset default
+fi
+bin="$(realpath "${DEMO_BUILD_DIR:-build}")/bin"
+for tool in board_sim telemetry_player rigCTL-console; do
+    if [ ! -x "$bin/$tool" ]; then
+        echo "demo: $bin/$tool was not built" >&2
+        exit 1
+    fi
+done
 
-echo
-echo "Built into build/bin/:"
-ls build/bin
+demo_dir="$(mktemp -d "${TMPDIR:-/tmp}/rig-demo.XXXXXX")"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$demo_dir"
+}
+trap cleanup EXIT
+
+# Settings: TCP to the controller board at 127.0.0.1:60177 (the default address and port),
+# without the network search.
+mkdir -p "$demo_dir/config/Norvak/ORMIX"
+printf '[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n' >"$demo_dir/config/Norvak/ORMIX/Setting.ini"
+
+echo "== board simulator on 127.0.0.1:60177 (frames decoded into $demo_dir/frames.jsonl)"
+"$bin/board_sim" --tcp --host 127.0.0.1 --port 60177 --out "$demo_dir/frames.jsonl" \
+    >"$demo_dir/board_sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    grep -q '^tcp ' "$demo_dir/board_sim.log" 2>/dev/null && break
+    if ! kill -0 "${pids[0]}" 2>/dev/null; then
+        echo "demo: the board simulator did not start:" >&2
+        cat "$demo_dir/board_sim.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+
+echo "== telemetry player: synthetic drive as F1 2020 (process F1_2020.exe, UDP 127.0.0.1:20777)"
+"$bin/telemetry_player" --process-name F1_2020.exe f1 >"$demo_dir/player.log" 2>&1 &
+pids+=($!)
+
+# What the board receives: frame count and the latest position per axis, every two seconds.
+(
+    while sleep 2; do
+        [ -s "$demo_dir/frames.jsonl" ] || continue
+        n=$(wc -l <"$demo_dir/frames.jsonl")
+        positions=$(tail -n 64 "$demo_dir/frames.jsonl" |
+            sed -n 's/.*"axis":\([0-9]*\),.*"position":\([0-9]*\).*/\1 \2/p' |
+            awk '{p[$1]=$2} END {for (a = 1; a <= 8; a++) if (a in p) printf " %d:%d", a, p[a]}')
+        echo "   board_sim: $n frames; axis:position$positions"
+    done
+) &
+pids+=($!)
+
+echo "== control program (console front end); Ctrl-C to stop"
+console=("$bin/rigCTL-console")
+if [ "${DEMO_SECONDS:-0}" != 0 ]; then
+    XDG_CONFIG_HOME="$demo_dir/config" timeout -s INT "$DEMO_SECONDS" "${console[@]}" </dev/null || true
+else
+    XDG_CONFIG_HOME="$demo_dir/config" "${console[@]}" || true
+fi

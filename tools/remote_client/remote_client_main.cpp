@@ -1,0 +1,180 @@
+// remote_client: watches the control program's remote-setting block and sends changes to it.
+//
+//   remote_client [--name NAME] show [--count N] [--interval MS]
+//   remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] [--timeout MS]
+//
+// "show" prints the current frame once per interval. "set" builds a request from the current
+// frame (motion-group keys such as BODY_AMSD_SPEED=120 or CHAIR_RATE_FB=1.5, and GAME_D_TIME),
+// optionally with the save request and a user-motion index, writes it by the frame rotation
+// rule and waits for the acknowledgement. Exit status: 0 acknowledged, 1 not acknowledged or
+// superseded, 2 usage or no block.
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/remote_setting_block.h"
+#include "platform/text.h"
+
+namespace {
+
+using core::RemoteSettingFrame;
+using core::RemoteSettingPayload;
+
+struct Field {
+    const char* key;
+    size_t offset;  // within the payload
+    bool isDouble;
+};
+
+#define BODY(f) {#f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), false}
+#define BODYD(f) {#f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), true}
+#define CHAIR(f) {#f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), false}
+#define CHAIRD(f) {#f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), true}
+#define BASE(f) {#f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), false}
+#define BASED(f) {#f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), true}
+
+const Field kFields[] = {
+    BODY(BODY_MODE), BODY(BODY_AMSD_SPEED), BODY(BODY_AMSD_ACCEL), BODY(BODY_AMSD_SLOWDOWN),
+    BODY(BODY_AVG), BODYD(BODY_RATE_FR), BODYD(BODY_RATE_FL), BODYD(BODY_RATE_UD),
+    BODY(BODY_EFFECT), CHAIR(CHAIR_MODE), CHAIR(CHAIR_AMSD_SPEED), CHAIR(CHAIR_AMSD_ACCEL),
+    CHAIR(CHAIR_AMSD_SLOWDOWN), CHAIR(CHAIR_AMSD2_SPEED), CHAIR(CHAIR_AMSD2_ACCEL),
+    CHAIR(CHAIR_AMSD2_SLOWDOWN), CHAIR(CHAIR_AVG), CHAIRD(CHAIR_RATE_FB), CHAIRD(CHAIR_RATE_RL),
+    CHAIRD(CHAIR_RATE_R_R), CHAIRD(CHAIR_RATE_R_F), CHAIRD(CHAIR_SLIDE_S), BASE(BODYBASE_MODE),
+    BASE(BODYBASE_F_AMSD_SPEED), BASE(BODYBASE_F_AMSD_ACCEL), BASE(BODYBASE_F_AMSD_SLOWDOWN),
+    BASE(BODYBASE_R_AMSD_SPEED), BASE(BODYBASE_R_AMSD_ACCEL), BASE(BODYBASE_R_AMSD_SLOWDOWN),
+    BASED(BODYBASE_OVER_F), BASED(BODYBASE_OVER_R), BASED(BODYBASE_REAR_MODOSHI),
+    BASED(BODYBASE_REAR_ZERO), BASED(BODYBASE_FRONT_MODOSHI), BASED(BODYBASE_FRONT_ZERO),
+    BASED(BODYBASE_MULTI_4), BASED(BODYBASE_MULTI_5), BASED(BODYBASE_MULTI_7),
+    BASED(BODYBASE_MULTI_8), BASED(BODYBASE_MULTI_9),
+    {"GAME_D_TIME", offsetof(RemoteSettingPayload, game) + offsetof(GameSetting, GAME_D_TIME),
+     false},
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: remote_client [--name NAME] show [--count N] [--interval MS]\n"
+                 "       remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] "
+                 "[--timeout MS]\n");
+}
+
+void Show(const RemoteSettingFrame& f) {
+    const RemoteSettingPayload& p = f.payload;
+    std::printf(
+        "session %d ack %d change %d game \"%s\" user-motion %d speed %.1f rpm %.0f gear %d "
+        "slip %.4f gX %.3f body-speed %d D_TIME %u vehicle \"%s\"\n",
+        f.session, f.ackTime, f.changeNumber,
+        platform::Utf16ToUtf8(platform::FixedView(p.gameKey)).c_str(), p.userMotionIndex,
+        p.vehicleStatus.speed, p.vehicleStatus.rpm, p.vehicleStatus.gear, p.slipAngle, p.motion.gX,
+        p.body.BODY_AMSD_SPEED, p.game.GAME_D_TIME,
+        platform::Utf16ToUtf8(platform::FixedView(p.vehicleStatus.name)).c_str());
+    std::fflush(stdout);
+}
+
+bool Assign(RemoteSettingPayload& p, const std::string& kv) {
+    const size_t eq = kv.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string key = kv.substr(0, eq);
+    const char* value = kv.c_str() + eq + 1;
+    char* end = nullptr;
+    for (const Field& f : kFields) {
+        if (key != f.key) continue;
+        auto* at = reinterpret_cast<unsigned char*>(&p) + f.offset;
+        if (f.isDouble) {
+            const double d = std::strtod(value, &end);
+            if (end == value || *end) return false;
+            std::memcpy(at, &d, sizeof d);
+        } else {
+            const long v = std::strtol(value, &end, 10);
+            if (end == value || *end) return false;
+            const auto i = static_cast<std::int32_t>(v);
+            std::memcpy(at, &i, sizeof i);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string name = core::kRemoteSettingBlockName;
+    std::string mode;
+    int count = 1, intervalMs = 500, timeoutMs = 2000, index = -1;
+    bool save = false, indexGiven = false;
+    std::vector<std::string> assignments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--name" && hasValue) {
+            name = argv[++i];
+        } else if (a == "--count" && hasValue) {
+            count = std::atoi(argv[++i]);
+        } else if (a == "--interval" && hasValue) {
+            intervalMs = std::atoi(argv[++i]);
+        } else if (a == "--timeout" && hasValue) {
+            timeoutMs = std::atoi(argv[++i]);
+        } else if (a == "--index" && hasValue) {
+            index = std::atoi(argv[++i]);
+            indexGiven = true;
+        } else if (a == "--save") {
+            save = true;
+        } else if (mode.empty() && (a == "show" || a == "set")) {
+            mode = a;
+        } else if (mode == "set" && a.find('=') != std::string::npos) {
+            assignments.push_back(a);
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    if (mode.empty()) {
+        Usage();
+        return 2;
+    }
+    auto client = core::RemoteSettingClient::Open(name);
+    if (!client) {
+        std::fprintf(stderr, "remote_client: no remote-setting block (is the run loop running?)\n");
+        return 2;
+    }
+    RemoteSettingFrame base{};
+    if (mode == "show") {
+        for (int i = 0; count <= 0 || i < count; ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            client->ReadCurrent(base);
+            Show(base);
+        }
+        return 0;
+    }
+    client->ReadCurrent(base);
+    RemoteSettingPayload request = base.payload;
+    for (const std::string& kv : assignments) {
+        if (!Assign(request, kv)) {
+            std::fprintf(stderr, "remote_client: cannot set %s\n", kv.c_str());
+            return 2;
+        }
+    }
+    request.saveRequest = save ? 1 : 0;
+    if (indexGiven) request.userMotionIndex = index;
+    const RemoteSettingFrame sent = client->SendRequest(base, request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        switch (client->CheckAck(sent)) {
+            case core::RemoteSettingClient::AckState::Acknowledged:
+                std::printf("acknowledged\n");
+                return 0;
+            case core::RemoteSettingClient::AckState::Superseded:
+                std::printf("superseded by a new session; read the block again\n");
+                return 1;
+            case core::RemoteSettingClient::AckState::Pending:
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::printf("no acknowledgement (the program ignores requests it cannot take)\n");
+    return 1;
+}
