@@ -18,6 +18,12 @@ std::recursive_mutex& SettingsLock() {
     return lock;
 }
 
+/// Counts the settings files this process has replaced; guarded by SettingsLock(). A cached
+/// copy taken before another object's write is read again even when the file's stamp looks
+/// the same: file times have the kernel's coarse resolution, and a replaced file's inode
+/// number can be handed to the next replacement.
+uint64_t g_writeGeneration = 0;
+
 std::string Utf8(const char16_t* s) {
     return platform::Utf16ToUtf8(std::u16string_view(s));
 }
@@ -129,10 +135,12 @@ void CIniFileBase::Refresh() {
         return;
     }
     detail::FileStamp now = detail::StampOf(FsPath());
-    if (m_state == State::Ok && now == *m_stamp)
+    bool noneWritten = m_generation == g_writeGeneration;
+    if (m_state == State::Ok && noneWritten && now == *m_stamp)
         return;
-    if (m_state == State::Missing && !now.exists)
+    if (m_state == State::Missing && noneWritten && !now.exists)
         return;
+    m_generation = g_writeGeneration;
     std::string bytes;
     switch (detail::ReadWholeFile(FsPath(), bytes, *m_stamp)) {
         case detail::ReadStatus::Ok:
@@ -227,6 +235,7 @@ bool CIniFileBase::Flush() {
     }
     *m_stamp = detail::StampOf(FsPath());
     m_state = m_stamp->exists ? State::Ok : State::Unknown;
+    m_generation = ++g_writeGeneration;  // this copy is current; every other one is not
     return true;
 }
 

@@ -114,6 +114,7 @@ class CIniFileBase : public CFileBase {
     std::unique_ptr<IniDocument> m_doc;
     std::unique_ptr<detail::FileStamp> m_stamp;
     State m_state = State::Unknown;
+    uint64_t m_generation = 0;  ///< process-wide write count when the copy was taken
     int m_batchDepth = 0;
     bool m_dirty = false;
 };
