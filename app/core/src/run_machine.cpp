@@ -733,7 +733,8 @@ bool RunMachine::AcceptRemote(const RemoteSettingPayload& r) const {
         return false;
     if (!DrivingTimeInDialogRange(r.game.GAME_D_TIME))
         return false;
-    return MotionGroupsInDialogRange(r.body, r.chair, r.bodyBase);
+    return MotionGroupsInDialogRange(r.body, r.chair, r.bodyBase, &appliedBody_, &appliedChair_,
+                                     &appliedBase_);
 }
 
 void RunMachine::ApplyRemote() {

@@ -262,6 +262,15 @@ TEST(MotionLimitsTest, AcceptsDialogRangeAndRefusesOutside) {
         k.spoil(b2, c2, s2);
         EXPECT_FALSE(MotionGroupsInDialogRange(b2, c2, s2)) << k.what;
     }
+    // Factory values may lie outside the sliders: a field left as it is in use passes, a
+    // field changed to another value outside the range does not.
+    BodyBaseSetting inUse = s;
+    inUse.BODYBASE_OVER_F = 0.0;
+    BodyBaseSetting request = inUse;
+    EXPECT_FALSE(MotionGroupsInDialogRange(b, c, request));
+    EXPECT_TRUE(MotionGroupsInDialogRange(b, c, request, &b, &c, &inUse));
+    request.BODYBASE_OVER_F = -5.0;
+    EXPECT_FALSE(MotionGroupsInDialogRange(b, c, request, &b, &c, &inUse));
     EXPECT_TRUE(DrivingTimeInDialogRange(1000));
     EXPECT_FALSE(DrivingTimeInDialogRange(1001));
 }

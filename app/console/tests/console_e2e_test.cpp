@@ -1,0 +1,190 @@
+// The whole program on loopback: the board simulator as a separate process on TCP, the
+// telemetry player running as a supported game, rigCTL-console with settings in a temporary
+// folder, and remote_client on the remote-setting block.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "core/remote_setting_block.h"
+#include "e2e_support.h"
+
+namespace {
+
+using namespace e2e;
+
+const fs::path kBin = RIG_BIN_DIR;
+constexpr const char* kGameExe = "F1_2020_dx12.exe";
+constexpr const char* kGameKey = "f1_2020_dx12.exe";
+
+class ConsoleE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tag_ = "e2e" + std::to_string(::getpid());
+        dir_ = fs::temp_directory_path() / ("rig_" + tag_);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        blockName_ = std::string(core::kRemoteSettingBlockName) + "_" + tag_;
+        gamePort_ = FreeUdpPort();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    /// Starts the board simulator on an ephemeral TCP port and returns that port.
+    int StartBoard() {
+        board_ = std::make_unique<Child>(
+            std::vector<std::string>{(kBin / "board_sim").string(), "--tcp", "--host", "127.0.0.1",
+                                     "--port", std::to_string(boardPort_), "--out",
+                                     (dir_ / "frames.jsonl").string(), "--max-seconds", "120"},
+            dir_ / ("board_sim" + std::to_string(boardStarts_++) + ".log"));
+        std::smatch m;
+        std::string log;
+        const fs::path logPath = dir_ / ("board_sim" + std::to_string(boardStarts_ - 1) + ".log");
+        WaitFor(
+            [&] {
+                log = ReadFile(logPath);
+                return std::regex_search(log, m, std::regex("tcp \\S+ (\\d+)"));
+            },
+            10);
+        return m.empty() ? 0 : std::stoi(m[1]);
+    }
+    void StartGame() {
+        game_ = std::make_unique<Child>(
+            std::vector<std::string>{(kBin / "telemetry_player").string(), "--process-name",
+                                     kGameExe, "--port", std::to_string(gamePort_), "--rate", "100",
+                                     "--duration", "100", "f1"},
+            dir_ / "player.log");
+    }
+    void WriteSettings(int boardPort) {
+        std::FILE* f = std::fopen((dir_ / "Setting.ini").c_str(), "w");
+        std::fprintf(
+            f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n\n[%s]\nGAME_PORT=%d\n",
+            boardPort, kGameKey, gamePort_);
+        std::fclose(f);
+    }
+    std::unique_ptr<Child> StartConsole(const char* log = "console.log") {
+        return std::make_unique<Child>(
+            std::vector<std::string>{(kBin / "rigCTL-console").string(), "--settings-dir",
+                                     dir_.string(), "--instance", tag_},
+            dir_ / log);
+    }
+    std::string Console(const char* log = "console.log") { return ReadFile(dir_ / log); }
+    /// Runs remote_client; its exit status, output in `out`.
+    int RemoteClient(const std::vector<std::string>& args, std::string* out = nullptr) {
+        std::vector<std::string> argv{(kBin / "remote_client").string(), "--name", blockName_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Child c(argv, dir_ / "remote_client.log");
+        const int st = c.Wait(20);
+        if (out)
+            *out = ReadFile(dir_ / "remote_client.log");
+        return st;
+    }
+
+    std::string tag_;
+    fs::path dir_;
+    std::string blockName_;
+    int gamePort_ = 0;
+    int boardPort_ = 0;
+    int boardStarts_ = 0;
+    std::unique_ptr<Child> board_;
+    std::unique_ptr<Child> game_;
+};
+
+TEST_F(ConsoleE2E, DrivesTheBoardSurvivesAGameRestartAndStopsCleanly) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
+    WriteSettings(port);
+    StartGame();
+    auto console = StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return Console().find("Data send: OK") != std::string::npos; }, 30))
+        << Console();
+    EXPECT_NE(Console().find("Port open: OK [TCP]"), std::string::npos);
+    EXPECT_NE(Console().find("Version: 105"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(ReadFile(dir_ / "frames.jsonl"), "\n") > 200; }, 20))
+        << "the simulator decodes actuator frames";
+
+    // The remote-setting block, seen and changed by a separate process.
+    std::string out;
+    ASSERT_EQ(RemoteClient({"show"}, &out), 0) << out;
+    EXPECT_NE(out.find(std::string("game \"") + kGameKey + "\""), std::string::npos) << out;
+    EXPECT_EQ(RemoteClient({"set", "BODY_AMSD_SPEED=123"}, &out), 0) << out;
+    EXPECT_EQ(RemoteClient({"set", "BODY_AMSD_SPEED=0"}, &out), 1)
+        << "out of the dialog's range: ignored without acknowledgement\n"
+        << out;
+
+    // The game quits: the program finalises the addon, clears the payload, searches again...
+    game_.reset();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::string s;
+            RemoteClient({"show"}, &s);
+            return s.find("game \"\"") != std::string::npos;
+        },
+        30))
+        << Console();
+    EXPECT_NE(Console().rfind("Process search: Search"), std::string::npos);
+    // ... and picks the game up again when it starts anew.
+    const size_t sendsBefore = CountOf(Console(), "Data send: OK");
+    StartGame();
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Console(), "Data send: OK") > sendsBefore; }, 30))
+        << Console();
+
+    // Reconnect from the terminal: one run again, sending again.
+    const size_t starts = CountOf(Console(), "Process start: OK");
+    console->Send("r");
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Console(), "Process start: OK") > starts; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Console(), "Data send: OK") > sendsBefore + 1; }, 30))
+        << Console();
+
+    // SIGTERM: orderly end, the block is gone.
+    console->Signal(SIGTERM);
+    EXPECT_EQ(console->Wait(15), 0) << Console();
+    EXPECT_NE(Console().find("stopped:"), std::string::npos);
+    EXPECT_FALSE(core::RemoteSettingClient::Open(blockName_));
+}
+
+TEST_F(ConsoleE2E, BoardThatDropsTheConnectionIsReconnected) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0);
+    boardPort_ = port;  // the restarted simulator takes the same port
+    WriteSettings(port);
+    StartGame();
+    auto console = StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return Console().find("Data send: OK") != std::string::npos; }, 30))
+        << Console();
+    board_.reset();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Console().find("Communication start: NG") != std::string::npos ||
+                   Console().find("Port open: NG") != std::string::npos;
+        },
+        20))
+        << Console();
+    const size_t sends = CountOf(Console(), "Data send: OK");
+    ASSERT_GT(StartBoard(), 0);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Console(), "Data send: OK") > sends; }, 30))
+        << Console();
+    console->Signal(SIGINT);
+    EXPECT_EQ(console->Wait(15), 0);
+}
+
+TEST_F(ConsoleE2E, CrashLeavesNothingThatBlocksTheNextStart) {
+    WriteSettings(9);  // nothing listens there: the run loop keeps trying, which is enough here
+    {
+        auto first = StartConsole("first.log");
+        ASSERT_TRUE(WaitFor(
+            [&] { return Console("first.log").find("Process start: OK") != std::string::npos; },
+            20))
+            << Console("first.log");
+        ASSERT_TRUE(core::RemoteSettingClient::Open(blockName_));
+        first->Signal(SIGKILL);
+        first->Wait(10);
+    }
+    auto second = StartConsole("second.log");
+    ASSERT_TRUE(WaitFor(
+        [&] { return Console("second.log").find("Process start: OK") != std::string::npos; }, 20))
+        << Console("second.log");
+    second->Send("q");
+    EXPECT_EQ(second->Wait(15), 0);
+}
+
+}  // namespace
