@@ -113,11 +113,11 @@ class RunFixture : public ::testing::Test {
         return s;
     }
     /// Builds the machine for `com` and starts the run.
-    void StartRun(const ComSetting& com, MainFlags flags = {}) {
+    void StartRun(const ComSetting& com, MainFlags flags = {}, platform::TargetHandle owner = 0) {
         registry_.SetComSetting(com);
         registry_.SetMainFlags(flags);
         RunEnvironment env;
-        env.owner = queue_.handle();
+        env.owner = owner != 0 ? owner : queue_.handle();
         env.motionEnabled = &motionEnabled_;
         env.passwordCheck = [this](std::u16string_view pw) { return pw == password_; };
         env.escape = &escape_;
