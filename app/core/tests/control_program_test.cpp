@@ -1,0 +1,178 @@
+// The start-up and the stop, restart and pause sequences with the real engine library: a run
+// never leaves a second thread, a stale remote-setting block or an open link behind.
+#include "core/control_program.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "core/status_messages.h"
+#include "platform/message_registry.h"
+#include "platform/shared_memory.h"
+
+namespace core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A loopback TCP listener standing in for the board: it only accepts and watches the
+// connection (the run loop then fails its alive check and reconnects, which is fine here).
+class Listener {
+  public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() {
+        if (conn_ >= 0)
+            ::close(conn_);
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+    /// Waits for a connection (at most `ms`); true when one was accepted.
+    bool Accept(int ms) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) != 1)
+            return false;
+        if (conn_ >= 0)
+            ::close(conn_);
+        conn_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return conn_ >= 0;
+    }
+    /// True when the accepted connection was closed by the other side within `ms`.
+    bool PeerClosed(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        char buf[256];
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{conn_, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1) {
+                const ssize_t n = ::recv(conn_, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return true;  // requests are read and dropped
+            }
+        }
+        return false;
+    }
+
+  private:
+    int fd_ = -1;
+    int conn_ = -1;
+    int port_ = 0;
+};
+
+TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
+    const std::string tag = std::to_string(::getpid());
+    const fs::path root = fs::temp_directory_path() / ("rig_program_" + tag);
+    fs::remove_all(root);
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    fs::create_symlink(fs::path(FAKE_ADDON_DIR) / "fake_addon_a.so",
+                       root / "program" / "addon" / "fake_addon_a.so");
+    ::setenv("RIG_FAKE_SUPPORT_A", ("nogame" + tag + ".exe/No Game").c_str(), 1);
+    Listener board;
+    {
+        std::FILE* f = std::fopen((root / "settings" / "Setting.ini").c_str(), "w");
+        std::fprintf(f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n", board.port());
+        std::fclose(f);
+    }
+
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\rig_program_test_" + tag;
+    platform::MessageQueue queue;
+    {
+        ControlProgram program(options);
+        ASSERT_TRUE(program.Startup(queue.handle()));
+        EXPECT_TRUE(program.running());
+        EXPECT_TRUE(RemoteSettingClient::Open(options.remoteBlockName));
+
+        ASSERT_TRUE(board.Accept(10000)) << "the run connects to the configured board";
+        // Reconnect: the old link is closed before a new run starts.
+        program.RestartSequence();
+        EXPECT_TRUE(board.PeerClosed(3000));
+        EXPECT_TRUE(program.running());
+        ASSERT_TRUE(board.Accept(10000));
+
+        // Repeated restarts: one run, one block, every time.
+        for (int i = 0; i < 5; ++i) {
+            program.RestartSequence();
+            EXPECT_TRUE(program.running());
+            EXPECT_FALSE(program.stopped());
+            EXPECT_TRUE(RemoteSettingClient::Open(options.remoteBlockName));
+        }
+        EXPECT_TRUE(board.PeerClosed(3000));
+
+        // Pause: no run, no block; restarts while paused only report "stopped".
+        program.SetPaused(true);
+        EXPECT_FALSE(program.running());
+        EXPECT_FALSE(RemoteSettingClient::Open(options.remoteBlockName));
+        program.RestartSequence();
+        EXPECT_FALSE(program.running());
+        program.SetPaused(false);
+        EXPECT_TRUE(program.running());
+
+        // A client holding the block open keeps it existing: a restart cannot start the run.
+        program.StopSequence();
+        auto foreign = platform::SharedMemory::Create(options.remoteBlockName, kRemoteBlockSize);
+        ASSERT_TRUE(foreign);
+        program.RestartSequence();
+        EXPECT_FALSE(program.running());
+        foreign.reset();
+        program.RestartSequence();
+        EXPECT_TRUE(program.running());
+        program.Shutdown();
+        EXPECT_FALSE(program.running());
+        EXPECT_FALSE(RemoteSettingClient::Open(options.remoteBlockName));
+    }
+    bool sawFailedStart = false;
+    for (const auto& m : queue.Drain()) {
+        sawFailedStart |=
+            m.msg == WM_RIG_STEP_STATE && m.wparam == kStepProcessStart && m.lparam == kStateFailed;
+    }
+    EXPECT_TRUE(sawFailedStart);
+    ::unsetenv("RIG_FAKE_SUPPORT_A");
+    fs::remove_all(root);
+}
+
+TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
+    const fs::path root =
+        fs::temp_directory_path() / ("rig_program_empty_" + std::to_string(::getpid()));
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\rig_program_empty_" + std::to_string(::getpid());
+    platform::MessageQueue queue;
+    {
+        ControlProgram program(options);
+        EXPECT_FALSE(program.Startup(queue.handle()));
+        EXPECT_FALSE(program.running()) << "no connection is attempted";
+    }
+    bool failed = false;
+    for (const auto& m : queue.Drain()) {
+        failed |=
+            m.msg == WM_RIG_STEP_STATE && m.wparam == kStepSettingRead && m.lparam == kStateFailed;
+    }
+    EXPECT_TRUE(failed);
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace core
