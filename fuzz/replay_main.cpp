@@ -18,7 +18,8 @@ namespace {
 
 void RunFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     constexpr int kRandomInputs = 2000;
     for (int i = 0; i < kRandomInputs; ++i) {
         buffer.resize(rng() % 4096);
-        for (auto& b : buffer) b = static_cast<uint8_t>(rng());
+        for (auto& b : buffer)
+            b = static_cast<uint8_t>(rng());
         LLVMFuzzerTestOneInput(buffer.data(), buffer.size());
     }
     std::printf("replayed %zu corpus files and %d random inputs\n", files, kRandomInputs);
