@@ -1,5 +1,6 @@
 // A test addon: exports the addon interface, takes its support list from an environment
 // variable (so one library serves many test set-ups) and answers as its control block says.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,6 +81,9 @@ EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     for (size_t i = 0; i < 63 && g_state.vehicle[i]; ++i) {
         data->status.name[i] = static_cast<unsigned char>(g_state.vehicle[i]);
     }
+    g_state.lastReturnNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
     return 1;
 }
 #ifndef FAKE_WITHOUT_AXIS

@@ -1,0 +1,313 @@
+// Whole-program probe of the run loop (a plain program, not a micro-benchmark):
+//   1. tick timing and processing latency: the run loop in this process with the real engine
+//      library on TCP to the board simulator (a separate process), a test addon that delivers
+//      a sample on every call, GAME_SAMPLING 10 ms;
+//   2. CPU used by rigCTL-console (percent of one core, from /proc/<pid>/stat) while it waits
+//      for a game and while it sends at GAME_SAMPLING 10 ms; median of several runs.
+//
+//   run_loop_probe [--seconds S] [--runs N]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ormcs/ormcs.h>
+
+#include "core/addon_registry.h"
+#include "core/ini_settings_store.h"
+#include "core/ormcs_engine.h"
+#include "core/process_operation.h"
+#include "fake_addon/fake_addon_state.h"
+#include "platform/dynamic_library.h"
+#include "platform/message_registry.h"
+#include "settings/hardware_setting_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The real engine, with the time of every cueing step recorded.
+class TimingEngine final : public core::EngineApi {
+  public:
+    explicit TimingEngine(FakeAddonState* addon) : addon_(addon) { ticks_.reserve(200000); }
+    struct Tick {
+        long long start, end, sampleReturned;
+    };
+    std::vector<Tick> Take() {
+        std::vector<Tick> fresh;
+        fresh.reserve(200000);
+        std::lock_guard lock(mutex_);
+        fresh.swap(ticks_);
+        return fresh;
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        ticks_.clear();
+    }
+    int SendControlMicon(const double* m, const VehicleStatus* s, const BoardInfo* b, int f,
+                         double* slip) override {
+        const long long t0 = NowNs();
+        const long long sample = addon_->lastReturnNs.load();
+        const int r = real_.SendControlMicon(m, s, b, f, slip);
+        const long long t1 = NowNs();
+        std::lock_guard lock(mutex_);
+        if (ticks_.size() < ticks_.capacity())
+            ticks_.push_back({t0, t1, sample});
+        return r;
+    }
+    // Everything else goes straight to the library.
+    int OpenControlMiconEX(const ComSetting* c) override { return real_.OpenControlMiconEX(c); }
+    int CloseControlMiconEX() override { return real_.CloseControlMiconEX(); }
+    int ReqIsControlMiconEX(int t) override { return real_.ReqIsControlMiconEX(t); }
+    int ReqVerControlMiconEX(int t) override { return real_.ReqVerControlMiconEX(t); }
+    void ClearResDataControlMiconEX() override { real_.ClearResDataControlMiconEX(); }
+    int GetResDataControlMiconEX(ResponseRecord* o) override {
+        return real_.GetResDataControlMiconEX(o);
+    }
+    int RecvProcMiconEX() override { return real_.RecvProcMiconEX(); }
+    int SendControlMiconDefPos(const BoardInfo* b, int f) override {
+        return real_.SendControlMiconDefPos(b, f);
+    }
+    int SetStateControlMicon(const BodySetting* a, const ChairSetting* b, const BodyBaseSetting* c,
+                             const ShiftShockSetting* d) override {
+        return real_.SetStateControlMicon(a, b, c, d);
+    }
+    int SendPublicControlMiconActuator(const AxisCommand* a) override {
+        return real_.SendPublicControlMiconActuator(a);
+    }
+    int GetStateControlMiconEX(ControllerState* s, SlaveTable* t) override {
+        return real_.GetStateControlMiconEX(s, t);
+    }
+    int SendInternal(int p, const InternalOutRecord* r) override {
+        return real_.SendInternal(p, r);
+    }
+    int CreateUDPClient() override { return real_.CreateUDPClient(); }
+    int DeleteUDPClient() override { return real_.DeleteUDPClient(); }
+    int ReqTCPSetting(int p) override { return real_.ReqTCPSetting(p); }
+    int GetResTCPSettingData(BoardSearchEntry** l, int* c) override {
+        return real_.GetResTCPSettingData(l, c);
+    }
+    void DelResTCPSettingData() override { real_.DelResTCPSettingData(); }
+    void StopECat() override { real_.StopECat(); }
+    int GetSlaveCntECat() override { return real_.GetSlaveCntECat(); }
+    int IsSETONECat() override { return real_.IsSETONECat(); }
+    int GetSlaveCntMNet() override { return real_.GetSlaveCntMNet(); }
+    int GetSetonSlaveCntMNet() override { return real_.GetSetonSlaveCntMNet(); }
+    int IsEMGMNet() override { return real_.IsEMGMNet(); }
+
+  private:
+    core::OrmcsEngine real_;
+    FakeAddonState* addon_;
+    std::mutex mutex_;
+    std::vector<Tick> ticks_;
+};
+
+struct Child {
+    pid_t pid = -1;
+    Child(const std::vector<std::string>& argv, const fs::path& out) {
+        std::fflush(nullptr);  // a forked copy must not write our buffered output again
+        pid = ::fork();
+        if (pid == 0) {
+            FILE* f = std::freopen(out.c_str(), "w", stdout);
+            (void)f;
+            ::dup2(STDOUT_FILENO, STDERR_FILENO);
+            std::vector<char*> a;
+            for (const auto& s : argv)
+                a.push_back(const_cast<char*>(s.c_str()));
+            a.push_back(nullptr);
+            ::execv(a[0], a.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// A process that carries the game's executable name.
+pid_t SpawnNamed(const std::string& name) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sleep", name.c_str(), "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+double CpuSeconds(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 5, runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--seconds")
+            seconds = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--runs")
+            runs = std::atoi(argv[i + 1]);
+    }
+    const fs::path bin = RIG_BIN_DIR;
+    const std::string tag = std::to_string(::getpid());
+    const fs::path root = fs::temp_directory_path() / ("rig_probe_" + tag);
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    fs::copy_file(fs::path(PROBE_ADDON), root / "program" / "addon" / "probe_addon.so");
+    const std::string game = "rigprobe" + tag + ".exe";
+    ::setenv("RIG_FAKE_SUPPORT_A", (game + "/Probe").c_str(), 1);
+
+    Child board({(bin / "board_sim").string(), "--tcp", "--host", "127.0.0.1", "--port", "0",
+                 "--out", "/dev/null"},
+                root / "board.log");
+    std::smatch m;
+    std::string log;
+    for (int i = 0; i < 100 && !std::regex_search(log, m, std::regex("tcp \\S+ (\\d+)")); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log = ReadFile(root / "board.log");
+    }
+    if (m.empty()) {
+        std::fprintf(stderr, "board simulator did not start\n");
+        return 1;
+    }
+    {
+        std::ofstream ini(root / "settings" / "Setting.ini");
+        ini << "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=" << m[1] << "\n\n[" << game
+            << "]\nGAME_SAMPLING=10\n";
+    }
+
+    // ---- 1. tick timing and latency, in this process ----
+    auto lib = platform::DynamicLibrary::Open(root / "program" / "addon" / "probe_addon.so");
+    auto* addon = lib->Function<FakeAddonStateFn>("FakeAddon_State")();
+    core::IniSettingsStore store(root / "settings");
+    core::AddonRegistry registry;
+    registry.SetStore(&store);
+    registry.LoadAddons(root / "program" / "addon");
+    ComSetting com = settings::DefaultComSetting();
+    settings::CIniFileComSetting comFile;
+    comFile.BuildPath(root / "settings");
+    comFile.Load(&com);
+    registry.SetComSetting(com);
+    ActuatorSetting actuator = settings::DefaultActuatorSetting();
+    ormcsSetActuatorSetting(&actuator);
+    TimingEngine engine(addon);
+    platform::MessageQueue queue;
+    std::vector<double> intervalErr, latency;
+    {
+        const pid_t gamePid = SpawnNamed(game);
+        core::CProcessOperation op(engine, registry, "Local\\rig_probe_" + tag);
+        op.Start(queue.handle());
+        for (int i = 0; i < 200 && engine.Take().empty(); ++i) {
+            queue.Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        engine.Clear();
+        for (int s = 0; s < seconds * 20; ++s) {
+            queue.Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto ticks = engine.Take();
+        op.Stop();
+        ::kill(gamePid, SIGKILL);
+        ::waitpid(gamePid, nullptr, 0);
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            if (i > 0) {
+                const double ms = (ticks[i].start - ticks[i - 1].start) / 1e6;
+                // Skip the ticks that follow an alive check (a request/reply exchange).
+                intervalErr.push_back(std::abs(ms - 10.0));
+            }
+            latency.push_back((ticks[i].end - ticks[i].sampleReturned) / 1e3);
+        }
+        std::printf("ticks measured: %zu over %d s\n", ticks.size(), seconds);
+    }
+    std::printf("tick interval error vs GAME_SAMPLING 10 ms: median %.3f ms, p99 %.3f ms\n",
+                Percentile(intervalErr, 0.5), Percentile(intervalErr, 0.99));
+    std::printf("latency sample -> last frame written: median %.1f us, p99 %.1f us\n",
+                Percentile(latency, 0.5), Percentile(latency, 0.99));
+
+    // ---- 2. CPU of rigCTL-console ----
+    auto cpuRun = [&](bool withGame) {
+        const pid_t gamePid = withGame ? SpawnNamed(game) : -1;
+        Child console(
+            {(bin / "rigCTL-console").string(), "--settings-dir", (root / "settings").string(),
+             "--program-dir", (root / "program").string(), "--instance", "probe" + tag},
+            root / "console.log");
+        std::this_thread::sleep_for(std::chrono::seconds(4));  // connected, searching / sending
+        const double c0 = CpuSeconds(console.pid);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double c1 = CpuSeconds(console.pid);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (gamePid > 0) {
+            ::kill(gamePid, SIGKILL);
+            ::waitpid(gamePid, nullptr, 0);
+        }
+        return 100.0 * (c1 - c0) / wall;
+    };
+    std::vector<double> waiting, sending;
+    for (int r = 0; r < runs; ++r)
+        waiting.push_back(cpuRun(false));
+    for (int r = 0; r < runs; ++r)
+        sending.push_back(cpuRun(true));
+    std::printf("CPU of rigCTL-console, %% of one core (median of %d runs of %d s):\n", runs,
+                seconds);
+    std::printf("  waiting for a game: %.2f %%\n", Percentile(waiting, 0.5));
+    std::printf("  sending at GAME_SAMPLING 10 ms: %.2f %%\n", Percentile(sending, 0.5));
+    fs::remove_all(root);
+    return 0;
+}
