@@ -90,7 +90,7 @@ bool Socket::SetReceiveBufferSize(int bytes) {
     return SetIntOption(fd_, SOL_SOCKET, SO_RCVBUF, bytes);
 }
 
-int Socket::WaitReadable(int timeoutMs) {
+int Socket::WaitReadable(int timeoutMs) const {
     if (fd_ < 0)
         return -1;
     pollfd p{};
@@ -193,15 +193,6 @@ int Socket::Receive(void* out, size_t size) {
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     return static_cast<int>(n);
-}
-
-bool Socket::WaitReadable(int timeoutMs) const {
-    pollfd p{fd_, POLLIN, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
-    } while (r < 0 && errno == EINTR);
-    return r > 0;
 }
 
 bool SocketsStarted() {

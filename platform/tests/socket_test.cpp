@@ -54,7 +54,7 @@ TEST(Socket, TcpConnectSendReceiveAndPeerClose) {
     ASSERT_TRUE(server.Listen());
     Socket client = Socket::Tcp();
     ASSERT_TRUE(client.Connect(kLoopback, server.LocalPort(), 2000));
-    ASSERT_TRUE(server.WaitReadable(2000));
+    ASSERT_EQ(server.WaitReadable(2000), 1);
     Socket peer = server.Accept();
     ASSERT_TRUE(peer.valid());
 
@@ -64,7 +64,7 @@ TEST(Socket, TcpConnectSendReceiveAndPeerClose) {
                           "AB\x03",
                           4),
               4);
-    ASSERT_TRUE(peer.WaitReadable(2000));
+    ASSERT_EQ(peer.WaitReadable(2000), 1);
     ASSERT_EQ(peer.Receive(buf, sizeof buf), 4);
     EXPECT_EQ(std::memcmp(buf,
                           "\x02"
@@ -73,7 +73,7 @@ TEST(Socket, TcpConnectSendReceiveAndPeerClose) {
               0);
 
     peer.Close();
-    ASSERT_TRUE(client.WaitReadable(2000));
+    ASSERT_EQ(client.WaitReadable(2000), 1);
     EXPECT_EQ(client.Receive(buf, sizeof buf), -1) << "peer closed";
     // Sending into a closed connection fails without killing the process by SIGPIPE.
     int result = 0;

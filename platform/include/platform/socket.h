@@ -40,9 +40,9 @@ class Socket {
 
     /// Asks for a kernel receive buffer of `bytes` (SO_RCVBUF).
     bool SetReceiveBufferSize(int bytes);
-    /// Waits until a datagram or connection data can be read, at most `timeoutMs`.
+    /// Waits until a datagram, connection data or a close can be read, at most `timeoutMs`.
     /// Returns 1 when readable, 0 on time-out, -1 on error.
-    int WaitReadable(int timeoutMs);
+    int WaitReadable(int timeoutMs) const;
     /// Binds to `address`:`port` (host byte order; port 0 picks a free one).
     bool Bind(in_addr_t addressHostOrder, uint16_t port);
     /// The locally bound port (host order), or 0.
@@ -69,8 +69,6 @@ class Socket {
     /// Receives on a connected socket without blocking. Returns bytes read, 0 when nothing
     /// waits, -1 on error or when the peer closed the connection.
     int Receive(void* out, size_t size);
-    /// Waits up to `timeoutMs` until data (or a close) can be read. True when readable.
-    bool WaitReadable(int timeoutMs) const;
 
   private:
     int fd_ = -1;
