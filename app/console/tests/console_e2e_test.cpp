@@ -167,6 +167,53 @@ TEST_F(ConsoleE2E, BoardThatDropsTheConnectionIsReconnected) {
     EXPECT_EQ(console->Wait(15), 0);
 }
 
+// EtherCAT and Motionnet through the substitute drivers beside the library: the bus opens with
+// its slaves, motion starts after the settle wait, and the moves reach the (simulated) drives.
+TEST_F(ConsoleE2E, FieldBusesDriveTheSubstituteDrivers) {
+    if (!fs::exists(kBin / "ormdrv_soem.so") || !fs::exists(kBin / "ormdrv_MNet.so")) {
+        GTEST_SKIP() << "substitute drivers not built";
+    }
+    struct Case {
+        int type;
+        const char* portRow;
+        const char* exe;
+        const char* key;
+        const char* env;
+    };
+    const Case cases[] = {
+        {2, "Port open: 4 [ECAT]", "F1_2021_dx12.exe", "f1_2021_dx12.exe", "ORMDRV_SOEM_"},
+        {3, "Port open: 4 [MNET]", "dirt3.exe", "dirt3.exe", "ORMDRV_MNET_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.portRow);
+        const int port = FreeUdpPort();
+        {
+            std::FILE* f = std::fopen((dir_ / "Setting.ini").c_str(), "w");
+            std::fprintf(f, "[COM_SETTING]\nTYPE=%d\n\n[%s]\nGAME_PORT=%d\n", c.type, c.key, port);
+            std::fclose(f);
+        }
+        Child game({(kBin / "telemetry_player").string(), "--process-name", c.exe, "--port",
+                    std::to_string(port), "--rate", "100", "--duration", "100", "f1"},
+                   dir_ / "player.log");
+        const fs::path moves = dir_ / "moves.jsonl";
+        fs::remove(moves);
+        const std::string prefix = c.env;
+        const std::string log = "console" + std::to_string(c.type) + ".log";
+        Child console({(kBin / "rigCTL-console").string(), "--settings-dir", dir_.string(),
+                       "--instance", tag_},
+                      dir_ / log,
+                      {prefix + "MOVES_FILE=" + moves.string(), prefix + "SERVO_ON_MS=100"});
+        ASSERT_TRUE(WaitFor(
+            [&] { return Console(log.c_str()).find("Data send: OK") != std::string::npos; }, 40))
+            << Console(log.c_str());
+        EXPECT_NE(Console(log.c_str()).find(c.portRow), std::string::npos) << Console(log.c_str());
+        EXPECT_NE(Console(log.c_str()).find("Version: 131"), std::string::npos);
+        EXPECT_GT(CountOf(ReadFile(moves), "\n"), 0u);
+        console.Signal(SIGTERM);
+        EXPECT_EQ(console.Wait(15), 0);
+    }
+}
+
 TEST_F(ConsoleE2E, CrashLeavesNothingThatBlocksTheNextStart) {
     WriteSettings(9);  // nothing listens there: the run loop keeps trying, which is enough here
     {

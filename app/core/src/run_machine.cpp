@@ -133,8 +133,12 @@ void RunMachine::Pass() {
     if (com_.TYPE == kComTypeEtherCat) {
         if (lastRecv_ == 0 && state_ >= 23)
             state_ = 21;
-        if (engine_.IsSETONECat())
+        // The driver reports the servo-on state, which stays set while the drives are on: the
+        // 10 s settle wait starts when it comes on, else motion would never begin.
+        const bool servoOn = engine_.IsSETONECat() != 0;
+        if (servoOn && !servoOn_)
             Restart(kSlotEcatServoOn);
+        servoOn_ = servoOn;
     } else if (com_.TYPE == kComTypeMotionnet) {
         if (lastRecv_ == 0) {
             if (engine_.IsEMGMNet()) {

@@ -357,12 +357,11 @@ TEST_F(FieldBusTest, EtherCatWaitsTenSecondsAfterServoOnAndReopensAfterLostData)
     ASSERT_TRUE(RunUntilState(23, 3000));
     EXPECT_EQ(CountStep(kStepPortOpen, kStateFieldBusOpen + 3), 1);
     EXPECT_EQ(CountStep(kStepVersion, VersionState('1', '3', '1')), 1);
+    // The servo-on state comes on and stays on (as drivers report it).
     engine_.ecatServoOn = 1;
-    RunFor(1);
-    engine_.ecatServoOn = 0;
     ASSERT_TRUE(RunUntilState(25, 1100));
     RunFor(9000);
-    EXPECT_EQ(engine_.sends, 0) << "no motion within 10 s of a servo-on report";
+    EXPECT_EQ(engine_.sends, 0) << "no motion within 10 s of servo-on";
     RunFor(2000);
     EXPECT_GT(engine_.sends, 50);
     EXPECT_EQ(engine_.setStates, 1) << "settings applied when motion starts";

@@ -113,6 +113,7 @@ class RunMachine {
     bool motionRunningReported_ = false;
     bool needApply_ = false;
     bool boardChecked_ = false;  ///< the board answered on the open link
+    bool servoOn_ = false;       ///< EtherCAT servo-on state seen on the previous pass
 
     BoardInfo board_{};
     ResponseRecord reply_{};
