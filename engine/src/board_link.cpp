@@ -23,10 +23,12 @@ BoardLink::BoardLink() {
 }
 
 int BoardLink::Open(const ComSetting* com) {
-    Close();
+    // A null record is refused before anything else happens, so a bad call cannot drop a link
+    // that is in use.
     if (com == nullptr) {
         return 0;
     }
+    Close();
     bool ok = false;
     switch (com->TYPE) {
         case kComTypeTcp:

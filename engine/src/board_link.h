@@ -76,7 +76,7 @@ class BoardLink final : public ActuatorCommandSink {
         std::int32_t base = 0;
     };
 
-    // Sends one frame over the first open transport; false when nothing took it.
+    // Sends one frame over the first open transport; a failed transfer is not reported.
     void Transfer(const std::uint8_t* frame, std::size_t len, int axis, const ActuatorMove& move,
                   int position);
     int AuxPoll() const { return auxPoll_ != nullptr ? auxPoll_() : 0; }

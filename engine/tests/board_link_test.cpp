@@ -93,6 +93,10 @@ TEST_F(SerialLinkTest, RequestsRepliesAndSetting) {
     EXPECT_EQ(setting[0], 250000);
     EXPECT_EQ(setting[1], 1);
 
+    // A null record is refused without touching the link in use.
+    EXPECT_EQ(link_.Open(nullptr), 0);
+    ASSERT_EQ(link_.GetSerialSetting(setting), 1);
+
     ASSERT_EQ(link_.SendRequest(kIsFrame, sizeof kIsFrame, 100), 1);
     ASSERT_EQ(link_.SendRequest(kVersionFrame, sizeof kVersionFrame, 0), 1);
     EXPECT_EQ(ReadBytes(*pty_, 8), Frame(kIsFrame, 4) + Frame(kVersionFrame, 4));
