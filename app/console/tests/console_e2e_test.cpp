@@ -121,7 +121,9 @@ TEST_F(ConsoleE2E, DrivesTheBoardSurvivesAGameRestartAndStopsCleanly) {
         },
         30))
         << Console();
-    EXPECT_NE(Console().rfind("Process search: Search"), std::string::npos);
+    EXPECT_TRUE(
+        WaitFor([&] { return Console().find("Process search: Search") != std::string::npos; }, 10))
+        << Console();
     // ... and picks the game up again when it starts anew.
     const size_t sendsBefore = CountOf(Console(), "Data send: OK");
     StartGame();
