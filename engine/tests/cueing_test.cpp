@@ -341,6 +341,76 @@ TEST_F(ShiftShockTest, MissingVehicleStatusCountsAsUnchangedGear) {
     EXPECT_EQ(StepP(4, -12), 120 + 3 * 20);               // the real change is still seen
 }
 
+TEST_F(ShiftShockTest, SeatUsesTheGearLeftWithItsOwnAccumulator) {
+    chair_.CHAIR_MODE = 1;
+    chair_.CHAIR_RATE_FB = 1.0;  // slot 11: Ps = five-sample mean of gZ x 20
+    ApplySettings();             // slot 7: P = -gZ x 10 (body window 1)
+    MotionBlock m{};
+    m.gZ = 5.0;
+    status_.gear = 3;
+    ASSERT_EQ(WarmUp(m, &status_), 0);
+    const auto seatAndBody = [&](int gear, double gZ) {
+        StepP(gear, gZ);
+        return std::vector<int>{TargetOf(11) - 500, TargetOf(7) - 500};
+    };
+    EXPECT_EQ(seatAndBody(3, 5.0), (std::vector<int>{100, -50}));
+    // 3 -> 4: each stage restarts its own accumulator from its own raw value and adds
+    // delta x rate 3. The seat's raw value is the five-sample mean (6 -> 120).
+    EXPECT_EQ(seatAndBody(4, 10.0), (std::vector<int>{120 + 3 * 20, -100 + 3 * -50}));
+    clock_.Advance(299);
+    EXPECT_EQ(seatAndBody(4, 10.0), (std::vector<int>{180 + 3 * 20, -250}));  // mean 7
+    clock_.Advance(1);  // gear 3's 300 ms are over for both stages
+    EXPECT_EQ(seatAndBody(4, 10.0), (std::vector<int>{160, -100}));  // mean 8
+}
+
+TEST_F(CueingTest, SeatOffsetsByType) {
+    chair_.CHAIR_MODE = 1;
+    chair_.CHAIR_SLIDE_S = 0.05;
+    chair_.CHAIR_RATE_R_R = 0.1003;  // Rs = trunc(0.1003 x 0.15 x 4000) = 60
+    chair_.CHAIR_RATE_R_F = 0.1003;  // Fs = 80 (not used by these types)
+    chair_.CHAIR_RATE_FB = 1.0;      // Ps = gZ x 20
+    chair_.CHAIR_RATE_RL = 1.0;      // Ls = gX x 20
+    struct Case {
+        int type;
+        double gZ;
+        std::vector<int> slots;
+        std::vector<int> targets;  // of the last of three driven steps
+    } cases[] = {
+        // Every seat slot is marked reversed; only types 2 and 4 honour it.
+        {1, 1.5, {5, 6}, {500 - 60 + 30, 500 + 60 + 30}},
+        {3, 1.5, {21}, {500 - 60}},
+        {4, 1.5, {26, 27}, {500 - (40 + 30), 500 - (-40 + 30)}},
+        {5, 1.5, {31, 32}, {500 - 60 + 30, 500 + 60 + 30}},
+        // A negative gZ in the previous seat input halves Ps (toward zero): -30 -> -15.
+        {5, -1.5, {31, 32}, {500 - 60 - 15, 500 + 60 - 15}},
+    };
+    for (const auto& c : cases) {
+        MotionCueing fresh;
+        CommandRecorder rec(fresh);
+        ActuatorSetting s = MakeActuatorSetting(c.type);
+        for (auto& slot : s.slot) {
+            slot.INF_REVERSE = 1;
+        }
+        ASSERT_EQ(fresh.SetActuatorSetting(&s), 0);
+        ASSERT_EQ(fresh.SetState(&body_, &chair_, &base_, &shift_), 0);
+        MotionBlock m = Driving(20, 0.2);
+        m.gX = 2.0;
+        m.gZ = c.gZ;
+        int result = -1;
+        for (int i = 0; i < 52; ++i) {
+            rec.commands.clear();
+            result = fresh.Step(&m, nullptr, &board_, 0, nullptr, rec);
+        }
+        ASSERT_EQ(result, 0) << "type " << c.type;
+        std::vector<int> targets;
+        for (int slot : c.slots) {
+            const auto* cmd = rec.Find(slot);
+            targets.push_back(cmd != nullptr ? cmd->target.position : -99999);
+        }
+        EXPECT_EQ(targets, c.targets) << "type " << c.type << " gZ " << c.gZ;
+    }
+}
+
 TEST_F(CueingTest, BaseStageOnTypeFour) {
     UseLayout(4);
     base_.BODYBASE_MODE = 1;
