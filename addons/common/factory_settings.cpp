@@ -42,7 +42,10 @@ void WriteFactorySettings(const BodyRates& bodyRates, const ChairRates& chairRat
         base->BODYBASE_R_AMSD_SLOWDOWN = 1500;
     }
     if (gameSetting != nullptr) {
-        gameSetting->GAME_USER[0] = 0;  // the host then reads GAME_USER as empty
+        // The first four bytes (two UTF-16 units) are cleared together, as the int the record
+        // starts with; the host then reads GAME_USER as empty.
+        gameSetting->GAME_USER[0] = 0;
+        gameSetting->GAME_USER[1] = 0;
         gameSetting->GAME_PORT = game.port;
         if (game.bufferSize >= 0)
             gameSetting->GAME_DATA_BUFF_SIZE = game.bufferSize;

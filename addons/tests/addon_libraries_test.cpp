@@ -160,6 +160,8 @@ void ExpectDefaults(const AddonFunctions& fn, const std::u16string& exe, const D
     tagSETTING_DATA s;
     std::memset(&s, 0, sizeof s);
     s.game.GAME_USER[0] = u'X';
+    s.game.GAME_USER[1] = u'Y';
+    s.game.GAME_USER[2] = u'Z';
     s.game.GAME_D_TIME = 77;
     s.game.GAME_DATA_BUFF_SIZE = 4321;
     ASSERT_EQ(fn.GetDefaultSettingData(exe.c_str(), &s.body, &s.chair, &s.bodyBase, &s.game), 1);
@@ -194,7 +196,10 @@ void ExpectDefaults(const AddonFunctions& fn, const std::u16string& exe, const D
     EXPECT_EQ(s.bodyBase.BODYBASE_R_AMSD_ACCEL, 1500);
     EXPECT_EQ(s.bodyBase.BODYBASE_R_AMSD_SLOWDOWN, 1500);
     EXPECT_EQ(s.bodyBase.BODYBASE_OVER_F, 0.0);  // doubles of the base are not written
+    // The int at offset 0 is cleared: both of its UTF-16 units, nothing after them.
     EXPECT_EQ(s.game.GAME_USER[0], u'\0');
+    EXPECT_EQ(s.game.GAME_USER[1], u'\0');
+    EXPECT_EQ(s.game.GAME_USER[2], u'Z');
     EXPECT_EQ(s.game.GAME_D_TIME, 0u);
     EXPECT_EQ(s.game.GAME_PORT, want.port);
     EXPECT_EQ(s.game.GAME_DATA_BUFF_SIZE, want.bufferSize < 0 ? 4321 : want.bufferSize);
