@@ -1,5 +1,6 @@
 #include "cueing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -55,6 +56,21 @@ constexpr int kLockSlots[4][6] = {
 
 ActuatorMove Move(std::int32_t speed, std::int32_t accel, std::int32_t decel) {
     return ActuatorMove{speed, accel, decel};
+}
+
+// Offset of a slot that honours INF_REVERSE.
+std::int64_t Reversed(const ActuatorSlot& s, std::int64_t off) {
+    return s.INF_REVERSE != 0 ? -off : off;
+}
+
+// Limits an offset to what the slot can travel on either side of its centre, keeping its sign.
+std::int64_t ClampToCentre(const ActuatorSlot& s, std::int64_t off) {
+    const std::int64_t centre = s.INF_CENTER;
+    const std::int64_t m = std::min(centre, static_cast<std::int64_t>(s.INF_STROKE) - centre);
+    if ((off < 0 ? -off : off) > m) {
+        return off < 0 ? -m : m;
+    }
+    return off;
 }
 
 }  // namespace
@@ -373,16 +389,10 @@ int MotionCueing::SeatStage(const MotionBlock& in, int curGear, int prevGear,
     }
 
     const auto rev = [this](int slot, std::int64_t off) {
-        return actuator_.slot[slot].INF_REVERSE != 0 ? -off : off;
+        return Reversed(actuator_.slot[slot], off);
     };
     const auto clamp = [this](int slot, std::int64_t off) {
-        const ActuatorSlot& s = actuator_.slot[slot];
-        const std::int64_t centre = s.INF_CENTER;
-        const std::int64_t m = std::min(centre, static_cast<std::int64_t>(s.INF_STROKE) - centre);
-        if ((off < 0 ? -off : off) > m) {
-            return off < 0 ? -m : m;
-        }
-        return off;
+        return ClampToCentre(actuator_.slot[slot], off);
     };
     const ActuatorMove move1 =
         Move(chair_.CHAIR_AMSD_SPEED, chair_.CHAIR_AMSD_ACCEL, chair_.CHAIR_AMSD_SLOWDOWN);
@@ -451,15 +461,7 @@ int MotionCueing::BaseStage(const MotionBlock& raw, const EffectRecord& effect,
     }
     const auto revClamp = [this](int slot, std::int64_t off) {
         const ActuatorSlot& s = actuator_.slot[slot];
-        if (s.INF_REVERSE != 0) {
-            off = -off;
-        }
-        const std::int64_t centre = s.INF_CENTER;
-        const std::int64_t m = std::min(centre, static_cast<std::int64_t>(s.INF_STROKE) - centre);
-        if ((off < 0 ? -off : off) > m) {
-            return off < 0 ? -m : m;
-        }
-        return off;
+        return ClampToCentre(s, Reversed(s, off));
     };
     const ActuatorMove front = Move(base_.BODYBASE_F_AMSD_SPEED, base_.BODYBASE_F_AMSD_ACCEL,
                                     base_.BODYBASE_F_AMSD_SLOWDOWN);

@@ -427,6 +427,16 @@ TEST_F(CueingTest, BaseStageOnTypeFour) {
     EXPECT_EQ(rec_.Find(29)->move.speed, 29);
     EXPECT_EQ(rec_.Find(30)->move.speed, 30);
 
+    // A reversed rear slot: -Rb = -1200 turns to +1200 and is held to the 500 the slot can
+    // travel above its centre.
+    ActuatorSetting s = MakeActuatorSetting(4);
+    s.slot[30].INF_REVERSE = 1;
+    ASSERT_EQ(cueing_.SetActuatorSetting(&s), 0);
+    chair_.CHAIR_RATE_R_R = 2.0;
+    ApplySettings();
+    ASSERT_EQ(Step(Driving(20, 0.2)), 0);
+    EXPECT_EQ(TargetOf(30), 1000);
+
     // Rear-front slide with a time stamp that does not advance: base slots are not sent and
     // the step still succeeds.
     base_.BODYBASE_MODE = 2;
