@@ -202,13 +202,16 @@ KeyboardInput::~KeyboardInput() {
 bool KeyboardInput::Start(Handler handler, const char* directory) {
     Stop();
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    DIR* dir = ::opendir(directory != nullptr ? directory : "/dev/input");
+    // A null folder means the default one; the device paths below are built from the same
+    // string, so it is resolved once here.
+    const std::string folder = directory != nullptr ? directory : "/dev/input";
+    DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return false;
     while (dirent* e = ::readdir(dir)) {
         if (std::strncmp(e->d_name, "event", 5) != 0)
             continue;
-        const std::string path = std::string(directory) + "/" + e->d_name;
+        const std::string path = folder + "/" + e->d_name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;  // typically no permission
