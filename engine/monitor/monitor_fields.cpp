@@ -60,7 +60,9 @@ const std::vector<FieldSpec>& Fields() {
 }
 
 std::string FormatFixed(double value) {
-    char text[64];
+    // Fixed notation of the largest double is 309 digits, a sign, the point and 5 decimals:
+    // a game's huge or uninitialised value is shown whole, not cut to its leading digits.
+    char text[320];
     std::snprintf(text, sizeof text, "%10.5lf", value);
     return text;
 }

@@ -16,6 +16,11 @@ namespace {
 TEST(MonitorFields, FormatsOfEveryKind) {
     EXPECT_EQ(monitor::FormatFixed(1.5), "   1.50000");
     EXPECT_EQ(monitor::FormatFixed(-12345.678901), "-12345.67890");
+    // The largest doubles are written whole: 309 digits, sign, point and 5 decimals.
+    const std::string huge = monitor::FormatFixed(-1.7976931348623157e308);
+    EXPECT_EQ(huge.size(), 316u);
+    EXPECT_EQ(huge.substr(0, 4), "-179");
+    EXPECT_EQ(huge.substr(huge.size() - 6), ".00000");
     MonitorBlock b{};
     b.bodyAverage.localVelZ = -27.777777;
     b.bodyAverage.wheelRotRR = 3.0;
