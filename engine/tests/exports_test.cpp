@@ -26,7 +26,9 @@ const std::string kLibrary = std::string(RIG_BIN_DIR) + "/libormcs.so";
 
 TEST(Exports, DynamicSymbolTableMatchesTheList) {
     const std::set<std::string> listed = ListedExports();
-    ASSERT_FALSE(listed.empty());
+    // The library's interface is 48 functions; a name dropped from (or added to) the list
+    // together with its definition must not go unnoticed.
+    ASSERT_EQ(listed.size(), 48u);
     const std::string cmd = "nm -D --defined-only '" + kLibrary + "'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
