@@ -15,8 +15,6 @@
 
 namespace addon::f1 {
 
-/// Largest datagram the receiver accepts; a longer one is dropped unread.
-inline constexpr std::size_t kMaxDatagram = 2048;
 /// Smallest older-format datagram (37 floats).
 inline constexpr std::size_t kOldFormatMinBytes = 148;
 /// Older-format datagrams of at least this length also carry the engine rate (38th float).
