@@ -122,6 +122,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return false;
+        // The rename below would replace the file whatever its own permissions say, but a
+        // settings file made read-only (an operator locking the settings) must stay as it is,
+        // as it did on Windows. No write bit at all counts as read-only also for root.
+        if ((st.st_mode & 0222) == 0 ||
+            ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            return false;
+        }
         mode = st.st_mode & 07777;
     }
 

@@ -34,8 +34,9 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, 
 /// temporary file in the same folder, are flushed to disk, and the temporary file is renamed
 /// over the old one. An existing file keeps its permission bits; a new one is private to the
 /// user (it may hold a management password). A symbolic link is followed, so the file it points
-/// to is replaced and the link stays. Returns false and leaves the old file untouched on any
-/// failure (missing folder, no permission, full disk).
+/// to is replaced and the link stays. An existing file without write permission (for this
+/// process, or read-only for everyone) is not replaced. Returns false and leaves the old file
+/// untouched on any failure (missing folder, no permission, full disk).
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace settings::detail

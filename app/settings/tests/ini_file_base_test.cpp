@@ -205,6 +205,19 @@ TEST_F(IniFileBaseTest, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
+TEST_F(IniFileBaseTest, AReadOnlyFileIsNotReplaced) {
+    // An operator who makes the settings read-only expects them to stay so; the replacing
+    // rename would otherwise ignore the file's own permissions (and root ignores them too).
+    Write("[S]\nA=1\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_EQ(ini.WriteInt(u"S", u"A", 2), 0);
+    EXPECT_EQ(ini.EraseSection(u"S"), 0);
+    EXPECT_EQ(ReadBytes(file), "[S]\nA=1\n");
+    int v = 0;
+    ASSERT_EQ(ini.ReadInt(u"S", u"A", 0, &v), 1);
+    EXPECT_EQ(v, 1);
+}
+
 TEST(IniFileBase, MissingFolderOrPathFailsWrites) {
     TempFolder dir;
     CIniFileBase ini;
