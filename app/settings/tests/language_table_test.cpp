@@ -6,8 +6,10 @@
 
 #include <platform/text.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -60,6 +62,36 @@ TEST(LangTableKeys, HasTheKeysInLoadOrder) {
     }
     EXPECT_EQ(static_cast<size_t>(LangId::DLG_MAIN_MSG_STOP), 17u);
     EXPECT_EQ(static_cast<size_t>(LangId::DLG_IP_SEARCH_TAB_VERSION), 257u);
+}
+
+/// FNV-1a (64 bit) over the UTF-16LE bytes of each text and a two-byte terminator after each.
+uint64_t Digest(const std::vector<std::u16string_view>& texts) {
+    uint64_t h = 0xcbf29ce484222325u;
+    auto byte = [&h](unsigned b) {
+        h ^= b;
+        h *= 0x100000001b3u;
+    };
+    for (std::u16string_view t : texts) {
+        for (char16_t u : t) {
+            byte(u & 0xFFu);
+            byte(static_cast<unsigned>(u) >> 8);
+        }
+        byte(0);
+        byte(0);
+    }
+    return h;
+}
+
+TEST(LangTableKeys, EveryKeyAndDefaultInLoadOrder) {
+    // Digests of the 258 key names and of the 258 English texts, in load order, taken from the
+    // reference key table: a swapped pair, a changed letter or blank anywhere changes them.
+    std::vector<std::u16string_view> keys, texts;
+    for (const auto& e : LangTable()) {
+        keys.emplace_back(e.key);
+        texts.emplace_back(e.defaultText);
+    }
+    EXPECT_EQ(Digest(keys), 0x350b37a899225449u);
+    EXPECT_EQ(Digest(texts), 0xbca2c034e04d31a8u);
 }
 
 TEST(LangTableKeys, DefaultsThatAreEasyToGetWrong) {

@@ -125,6 +125,41 @@ TEST_F(SettingFileTest, ComSettingReadsPortLowBitsAndTheAddressStructure) {
     EXPECT_EQ(c.TCP_IP, 0x7F000001u);
 }
 
+TEST_F(SettingFileTest, ComSettingWithoutItsSectionTakesEveryDefault) {
+    Write("[MAIN_SETTING]\nDEBUG=1\n");
+    CIniFileComSetting file;
+    ASSERT_EQ(file.BuildPath(dir.path()), 1);
+    ComSetting c{};
+    std::memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(file.Load(&c), 1);
+    struct Field {
+        const char* key;
+        long long value, expected;
+    };
+    const Field fields[] = {
+        {"TYPE", c.TYPE, 0},
+        {"BOUDRATE", c.BOUDRATE, 0},
+        {"PORT", c.PORT, 0},
+        {"TCP_AUTO_SEARCH", c.TCP_AUTO_SEARCH, 1},
+        {"TCP_IP", c.TCP_IP, 0x7F000001},  // 127.0.0.1
+        {"TCP_PORT", c.TCP_PORT, 60177},
+        {"UDP_PORT", c.UDP_PORT, 60177},
+        {"ECAT_AUTO_SEARCH", c.ECAT_AUTO_SEARCH, 1},
+        {"ECAT_DEVICE_NAME", c.ECAT_DEVICE_NAME[0], 0},
+        {"ECAT_CHECK_SLAVE", c.ECAT_CHECK_SLAVE, 0},
+        {"ECAT_SLAVE_CNT", c.ECAT_SLAVE_CNT, 0},
+        {"ECAT_SAFE_MODE", c.ECAT_SAFE_MODE, 1},
+        {"MNET_LINE_NO", c.MNET_LINE_NO, 1},
+        {"MNET_CHECK_SLAVE", c.MNET_CHECK_SLAVE, 0},
+        {"MNET_SLAVE_CNT", c.MNET_SLAVE_CNT, 0},
+        {"INTERNALOUT_USE", c.INTERNALOUT_USE, 0},
+        {"INTERNALOUT_PORT", c.INTERNALOUT_PORT, 56780},
+        {"INTERNALOUT_INTERVAL", c.INTERNALOUT_INTERVAL, 5},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(f.value, f.expected) << f.key;
+}
+
 TEST_F(SettingFileTest, ComSettingSaveWritesItsKeysInOrderAndNeverTheHandEditedOnes) {
     Write("[COM_SETTING]\nUDP_PORT=1234\n");
     CIniFileComSetting file;
@@ -167,6 +202,46 @@ TEST(ActuatorSettingDefaults, MatchTheFactoryTables) {
         EXPECT_EQ(slot.INF_DATA2, s.data1 == 0 ? 0 : 140) << s.j;
         EXPECT_EQ(slot.INF_TYPE, s.j);
     }
+}
+
+TEST(ActuatorSettingDefaults, EverySlotAndGeometryRowFollowsTheFactoryTable) {
+    const ActuatorSetting a = DefaultActuatorSetting();
+    const int geometry[6][3] = {{0, 0, 0},        {710, 800, 1000}, {710, 800, 1000},
+                                {810, 810, 1040}, {710, 800, 980},  {710, 800, 980}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(a.geometry[k].OMD_FTREAD, geometry[k][0]) << k;
+        EXPECT_EQ(a.geometry[k].OMD_RTREAD, geometry[k][1]) << k;
+        EXPECT_EQ(a.geometry[k].OMD_WBASE, geometry[k][2]) << k;
+    }
+    // Slot ranges; the axis numbers count up from `axis` inside a range (0: every axis 0).
+    struct Range {
+        int first, last, axis, center, stroke;
+    };
+    const Range ranges[] = {
+        {0, 0, 0, 0, 0},           {1, 4, 1, 2500, 5000},    {5, 6, 5, 1800, 10000},
+        {7, 10, 1, 2500, 5000},    {11, 12, 5, 1800, 10000}, {13, 14, 7, 5000, 10000},
+        {15, 18, 1, 2500, 5000},   {19, 20, 0, 2500, 5000},  {21, 21, 0, 5000, 10000},
+        {22, 25, 1, 2500, 5000},   {26, 27, 5, 1800, 10000}, {28, 28, 0, 0, 0},
+        {29, 30, 7, 10000, 20000}, {31, 32, 1, 5000, 10000},
+    };
+    int next = 0;
+    for (const auto& r : ranges) {
+        ASSERT_EQ(r.first, next);
+        for (int j = r.first; j <= r.last; ++j) {
+            const ActuatorSlot& slot = a.slot[j];
+            const bool empty = j == 0 || j == 28;
+            EXPECT_EQ(slot.INF_AXISNO, r.axis == 0 ? 0 : r.axis + (j - r.first)) << j;
+            EXPECT_EQ(slot.INF_CENTER, r.center) << j;
+            EXPECT_EQ(slot.INF_STROKE, r.stroke) << j;
+            EXPECT_EQ(slot.INF_TOMOVE, 0) << j;
+            EXPECT_EQ(slot.INF_DATA1, empty ? 0 : 160) << j;
+            EXPECT_EQ(slot.INF_DATA2, empty ? 0 : 140) << j;
+            EXPECT_EQ(slot.INF_REVERSE, 0) << j;
+            EXPECT_EQ(slot.INF_TYPE, j);
+        }
+        next = r.last + 1;
+    }
+    EXPECT_EQ(next, kActuatorSlotCount);
 }
 
 TEST_F(SettingFileTest, ActuatorSectionWithOnlyOmKeepsEverySlotDefault) {
