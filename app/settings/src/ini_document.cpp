@@ -103,28 +103,46 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
 
     size_t firstLf = text.find('\n');
     doc.crlf_ = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
-    doc.finalEol_ = text.empty() || text.back() == '\n';
+    std::vector<Eol> eols;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
         size_t end = lf == std::string::npos ? text.size() : lf;
-        size_t cut = (end > pos && text[end - 1] == '\r') ? end - 1 : end;
+        bool cr = end > pos && text[end - 1] == '\r';
+        size_t cut = cr ? end - 1 : end;
         doc.lines_.emplace_back(text, pos, cut - pos);
+        eols.push_back(lf == std::string::npos ? Eol::None : cr ? Eol::CrLf : Eol::Lf);
         pos = lf == std::string::npos ? text.size() : lf + 1;
     }
     doc.ClassifyAll();
+    for (size_t i = 0; i < eols.size(); ++i)
+        doc.info_[i].eol = eols[i];
     return doc;
 }
 
 std::string IniDocument::Serialize() const {
     std::string out;
-    const char* eol = crlf_ ? "\r\n" : "\n";
+    const char* fileEol = crlf_ ? "\r\n" : "\n";
     if (encoding_ == Encoding::Utf8Bom)
         out += "\xEF\xBB\xBF";
     for (size_t i = 0; i < lines_.size(); ++i) {
         out += lines_[i];
-        if (i + 1 < lines_.size() || finalEol_)
-            out += eol;
+        switch (info_[i].eol) {
+            case Eol::CrLf:
+                out += "\r\n";
+                break;
+            case Eol::Lf:
+                out += '\n';
+                break;
+            case Eol::None:
+                // Only the file's last line can lack a line end; once lines follow it, it ends.
+                if (i + 1 < lines_.size())
+                    out += fileEol;
+                break;
+            case Eol::Default:
+                out += fileEol;
+                break;
+        }
     }
     return out;
 }
@@ -253,14 +271,15 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         lines_.push_back(std::string(key) + "=" + encoded);
         info_.push_back(Classify(lines_.back()));
         index_.emplace(IndexKey(foldedSection, foldedKey), lines_.size() - 1);
-        finalEol_ = true;
         return true;
     }
     size_t at = FindKey(foldedSection, foldedKey);
     if (at != std::string::npos) {
         LineInfo& li = info_[at];
         lines_[at].replace(li.valueBegin, li.valueEnd - li.valueBegin, encoded);
+        Eol eol = li.eol;
         li = Classify(lines_[at]);
+        li.eol = eol;
         return true;
     }
     size_t end = SectionEnd(header);
@@ -275,7 +294,6 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(pos), Classify(lines_[pos]));
     if (pos + 1 == lines_.size()) {
         // Appended at the very end: no line moved, so the lookups only gain this key.
-        finalEol_ = true;
         index_.emplace(IndexKey(foldedSection, foldedKey), pos);
     } else {
         indexStale_ = true;

@@ -150,6 +150,27 @@ TEST(IniDocument, ReadsUtf16AndUtf8WithBomAndKeepsTheLineEndStyle) {
     EXPECT_EQ(bom.Serialize(), "\xEF\xBB\xBF[S]\nk=v\n");
 }
 
+TEST(IniDocument, EveryLineKeepsItsOwnLineEnd) {
+    // A Windows file edited by hand on Linux can mix line ends; a save must not rewrite the
+    // lines it did not touch. New lines take the style of the file's first line.
+    struct Case {
+        const char* original;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"[S]\nA=1\r\nB=2\r\n", "[S]\nA=9\r\nB=2\r\nC=3\n"},
+        {"[S]\r\nA=1\nB=2", "[S]\r\nA=9\nB=2\r\nC=3\r\n"},
+        {"[S]\nA=1", "[S]\nA=9\nC=3\n"},
+        {"[S]\r\nC=0\r\nA=1", "[S]\r\nC=3\r\nA=9"},  // the last line stays unended
+    };
+    for (const auto& c : cases) {
+        auto doc = IniDocument::Parse(c.original);
+        ASSERT_TRUE(doc.Set("S", "A", "9"));
+        ASSERT_TRUE(doc.Set("S", "C", "3"));
+        EXPECT_EQ(doc.Serialize(), c.saved) << c.original;
+    }
+}
+
 TEST(IniDocument, UndecodableBytesStayAsTheyWere) {
     // Shift-JIS text in a value and a stray byte in a comment: not UTF-8, kept byte for byte.
     const std::string original = "[S]\nGAME_USER=\x83\x65\x83\x58\x83\x67\n;\xFF\nk=1\n";

@@ -31,8 +31,9 @@ class IniDocument {
     /// Parses the raw bytes of a file. Never fails: undecodable bytes stay in their lines.
     static IniDocument Parse(std::string_view bytes);
 
-    /// The file text to write: UTF-8 (with BOM only when the file had a UTF-8 BOM), with the
-    /// line ends the file used (LF for a new file).
+    /// The file text to write: UTF-8 (with BOM only when the file had a UTF-8 BOM). Every line
+    /// read from the file keeps its own line end (CRLF, LF, or none for an unended last line);
+    /// added lines take the line end of the file's first line (LF for a new file).
     std::string Serialize() const;
 
     /// The value of `key` in `section` (UTF-8 names), trimmed and without surrounding quotes;
@@ -57,8 +58,11 @@ class IniDocument {
 
   private:
     enum class Kind { Other, Section, Key };
+    /// How a line ended in the file; Default for lines added since (the file's style).
+    enum class Eol { Default, Lf, CrLf, None };
     struct LineInfo {
         Kind kind = Kind::Other;
+        Eol eol = Eol::Default;
         std::string folded;     ///< folded section or key name
         size_t valueBegin = 0;  ///< byte range of the value text (quotes included)
         size_t valueEnd = 0;
@@ -83,8 +87,7 @@ class IniDocument {
     mutable std::unordered_map<std::string, size_t> index_;     ///< section + key -> key line
     mutable bool indexStale_ = true;
     Encoding encoding_ = Encoding::Utf8;
-    bool crlf_ = false;
-    bool finalEol_ = true;
+    bool crlf_ = false;  ///< line end of added lines
 };
 
 /// Encodes a value so that reading it back gives the same text: values with blanks at either
