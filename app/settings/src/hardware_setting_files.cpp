@@ -14,14 +14,6 @@ std::u16string Indexed(const char16_t* prefix, int i) {
     return prefix + platform::Utf8ToUtf16(std::to_string(i));
 }
 
-/// Reads an integer key, keeping `field` when the key is missing.
-void ReadIntOr(CIniFileBase& file, const char16_t* section, const char16_t* key,
-               std::int32_t& field) {
-    int v = 0;
-    if (file.ReadInt(section, key, 0, &v))
-        field = v;
-}
-
 /// The slot families in their file order, with the member each one fills.
 struct SlotFamily {
     const char16_t* prefix;
@@ -138,34 +130,34 @@ int CIniFileComSetting::Load(ComSetting* out) {
         return 0;
     ComSetting c = DefaultComSetting();
     const char16_t* s = kComSettingSection;
-    ReadIntOr(*this, s, u"TYPE", c.TYPE);
-    ReadIntOr(*this, s, u"BOUDRATE", c.BOUDRATE);
+    ReadIntOr(s, u"TYPE", c.TYPE);
+    ReadIntOr(s, u"BOUDRATE", c.BOUDRATE);
     int port = 0;
     if (ReadInt(s, u"PORT", 0, &port))
         c.PORT = static_cast<std::uint8_t>(port & 0xFF);
-    ReadIntOr(*this, s, u"TCP_AUTO_SEARCH", c.TCP_AUTO_SEARCH);
+    ReadIntOr(s, u"TCP_AUTO_SEARCH", c.TCP_AUTO_SEARCH);
     unsigned char ip[4];
     if (ReadStruct(s, u"TCP_IP", ip, sizeof ip)) {
         c.TCP_IP = static_cast<std::uint32_t>(ip[0]) | static_cast<std::uint32_t>(ip[1]) << 8 |
                    static_cast<std::uint32_t>(ip[2]) << 16 |
                    static_cast<std::uint32_t>(ip[3]) << 24;
     }
-    ReadIntOr(*this, s, u"TCP_PORT", c.TCP_PORT);
-    ReadIntOr(*this, s, u"UDP_PORT", c.UDP_PORT);
-    ReadIntOr(*this, s, u"ECAT_AUTO_SEARCH", c.ECAT_AUTO_SEARCH);
+    ReadIntOr(s, u"TCP_PORT", c.TCP_PORT);
+    ReadIntOr(s, u"UDP_PORT", c.UDP_PORT);
+    ReadIntOr(s, u"ECAT_AUTO_SEARCH", c.ECAT_AUTO_SEARCH);
     char16_t name[kEcatDeviceNameChars] = {};
     ReadString(s, u"ECAT_DEVICE_NAME", u"", name, kEcatDeviceNameChars);
     platform::CopyToFixed(c.ECAT_DEVICE_NAME, platform::FixedView(name));
-    ReadIntOr(*this, s, u"ECAT_CHECK_SLAVE", c.ECAT_CHECK_SLAVE);
-    ReadIntOr(*this, s, u"ECAT_SLAVE_CNT", c.ECAT_SLAVE_CNT);
-    ReadIntOr(*this, s, u"ECAT_SAFE_MODE", c.ECAT_SAFE_MODE);
-    ReadIntOr(*this, s, u"MNET_LINE_NO", c.MNET_LINE_NO);
-    ReadIntOr(*this, s, u"MNET_CHECK_SLAVE", c.MNET_CHECK_SLAVE);
-    ReadIntOr(*this, s, u"MNET_SLAVE_CNT", c.MNET_SLAVE_CNT);
+    ReadIntOr(s, u"ECAT_CHECK_SLAVE", c.ECAT_CHECK_SLAVE);
+    ReadIntOr(s, u"ECAT_SLAVE_CNT", c.ECAT_SLAVE_CNT);
+    ReadIntOr(s, u"ECAT_SAFE_MODE", c.ECAT_SAFE_MODE);
+    ReadIntOr(s, u"MNET_LINE_NO", c.MNET_LINE_NO);
+    ReadIntOr(s, u"MNET_CHECK_SLAVE", c.MNET_CHECK_SLAVE);
+    ReadIntOr(s, u"MNET_SLAVE_CNT", c.MNET_SLAVE_CNT);
     int use = 0;
     c.INTERNALOUT_USE = (ReadInt(s, u"INTERNALOUT_USE", 0, &use) && use != 0) ? 1 : 0;
-    ReadIntOr(*this, s, u"INTERNALOUT_PORT", c.INTERNALOUT_PORT);
-    ReadIntOr(*this, s, u"INTERNALOUT_INTERVAL", c.INTERNALOUT_INTERVAL);
+    ReadIntOr(s, u"INTERNALOUT_PORT", c.INTERNALOUT_PORT);
+    ReadIntOr(s, u"INTERNALOUT_INTERVAL", c.INTERNALOUT_INTERVAL);
     *out = c;
     return 1;
 }
@@ -204,15 +196,15 @@ int CIniFileActuatorSetting::Load(ActuatorSetting* out) {
         return 0;
     ActuatorSetting a = DefaultActuatorSetting();
     const char16_t* s = kActuatorSettingSection;
-    ReadIntOr(*this, s, u"OM", a.OM);
+    ReadIntOr(s, u"OM", a.OM);
     for (const auto& f : kGeometryFamilies) {
         for (int k = 0; k < kActuatorGeometryCount; ++k) {
-            ReadIntOr(*this, s, Indexed(f.prefix, k).c_str(), a.geometry[k].*f.member);
+            ReadIntOr(s, Indexed(f.prefix, k).c_str(), a.geometry[k].*f.member);
         }
     }
     for (const auto& f : kSlotFamilies) {
         for (int j = 0; j < kActuatorSlotCount; ++j) {
-            ReadIntOr(*this, s, Indexed(f.prefix, j).c_str(), a.slot[j].*f.member);
+            ReadIntOr(s, Indexed(f.prefix, j).c_str(), a.slot[j].*f.member);
         }
     }
     *out = a;

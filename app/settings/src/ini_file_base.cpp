@@ -189,6 +189,12 @@ int CIniFileBase::ReadInt(const char16_t* section, const char16_t* key, int def,
     return 1;
 }
 
+void CIniFileBase::ReadIntOr(const char16_t* section, const char16_t* key, std::int32_t& field) {
+    int v = 0;
+    if (ReadInt(section, key, 0, &v))
+        field = v;
+}
+
 int CIniFileBase::ReadString(const char16_t* section, const char16_t* key, const char16_t* def,
                              char16_t* buffer, size_t size) {
     if (section == nullptr || key == nullptr || buffer == nullptr || size == 0)

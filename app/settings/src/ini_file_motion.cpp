@@ -19,12 +19,6 @@ std::u16string Indexed(const char16_t* prefix, int i) {
 
 }  // namespace
 
-void CIniFileMotion::ReadIntOr(const char16_t* section, const char16_t* key, std::int32_t& field) {
-    int v = 0;
-    if (ReadInt(section, key, 0, &v))
-        field = v;
-}
-
 void CIniFileMotion::ReadDoubleOr(const char16_t* section, const char16_t* key, double& field) {
     double v = 0;
     if (ReadStruct(section, key, &v, sizeof v))

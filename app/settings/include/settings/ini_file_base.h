@@ -99,6 +99,8 @@ class CIniFileBase : public CFileBase {
   protected:
     /// Reads a string value as UTF-16 without a length cut; false when missing.
     bool ReadRaw(const char16_t* section, const char16_t* key, std::u16string& out);
+    /// Reads an integer key, keeping `field` when the key is missing.
+    void ReadIntOr(const char16_t* section, const char16_t* key, std::int32_t& field);
 
   private:
     enum class State { Unknown, Ok, Missing, Unreadable };

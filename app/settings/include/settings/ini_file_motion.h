@@ -28,8 +28,6 @@ class CIniFileMotion : public CIniFileBase {
     int SaveShiftShock(const char16_t* section, const ShiftShockSetting& group);
 
   protected:
-    /// Reads an integer key, keeping `field` when the key is missing.
-    void ReadIntOr(const char16_t* section, const char16_t* key, std::int32_t& field);
     /// Reads a double key (structure encoding), keeping `field` when missing or malformed.
     void ReadDoubleOr(const char16_t* section, const char16_t* key, double& field);
     int WriteDouble(const char16_t* section, const char16_t* key, double value);
