@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     ::setenv("RIG_FAKE_SUPPORT_A", (game + "/Probe").c_str(), 1);
 
     Child board({(bin / "board_sim").string(), "--tcp", "--host", "127.0.0.1", "--port", "0",
-                 "--out", "/dev/null"},
+                 "--out", (root / "frames.jsonl").string()},
                 root / "board.log");
     std::smatch m;
     std::string log;
@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
     {
         std::ofstream ini(root / "settings" / "Setting.ini");
         ini << "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=" << m[1] << "\n\n[" << game
-            << "]\nGAME_SAMPLING=10\n";
+            << "]\nGAME_SAMPLING=10\nBODY_MODE=1\nBODY_AVG=2\nBODY_AMSD_SPEED=100\n"
+               "BODY_AMSD_ACCEL=1000\nBODY_AMSD_SLOWDOWN=1000\nCHAIR_MODE=1\nCHAIR_AVG=2\n"
+               "CHAIR_AMSD_SPEED=100\nCHAIR_AMSD_ACCEL=1000\nCHAIR_AMSD_SLOWDOWN=1000\n";
     }
 
     // ---- 1. tick timing and latency, in this process ----
@@ -272,7 +274,10 @@ int main(int argc, char** argv) {
             }
             latency.push_back((ticks[i].end - ticks[i].sampleReturned) / 1e3);
         }
-        std::printf("ticks measured: %zu over %d s\n", ticks.size(), seconds);
+        const std::string frames = ReadFile(root / "frames.jsonl");
+        const auto lines = std::count(frames.begin(), frames.end(), '\n');
+        std::printf("ticks measured: %zu over %d s; board frames decoded in all: %ld\n",
+                    ticks.size(), seconds, static_cast<long>(lines));
     }
     std::printf("tick interval error vs GAME_SAMPLING 10 ms: median %.3f ms, p99 %.3f ms\n",
                 Percentile(intervalErr, 0.5), Percentile(intervalErr, 0.99));
