@@ -216,6 +216,40 @@ TEST_F(ConsoleE2E, FieldBusesDriveTheSubstituteDrivers) {
     }
 }
 
+TEST_F(ConsoleE2E, AutomaticSearchFindsTheBoardOnLoopback) {
+    // The search request is broadcast to ORMCS_BROADCAST_ADDR (127.255.255.255 in tests).
+    ::setenv("ORMCS_BROADCAST_ADDR", "127.255.255.255", 1);
+    Child board({(kBin / "board_sim").string(), "--tcp", "--host", "127.0.0.1", "--port", "0",
+                 "--discovery-port", "0", "--out", (dir_ / "frames.jsonl").string(),
+                 "--max-seconds", "120"},
+                dir_ / "board.log");
+    std::smatch m;
+    std::string log;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            log = ReadFile(dir_ / "board.log");
+            return std::regex_search(log, m, std::regex("discovery (\\d+)"));
+        },
+        10))
+        << log;
+    const int udpPort = std::stoi(m[1]);
+    {
+        std::FILE* f = std::fopen((dir_ / "Setting.ini").c_str(), "w");
+        std::fprintf(
+            f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=1\nUDP_PORT=%d\n\n[%s]\nGAME_PORT=%d\n",
+            udpPort, kGameKey, gamePort_);
+        std::fclose(f);
+    }
+    StartGame();
+    auto console = StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return Console().find("Data send: OK") != std::string::npos; }, 30))
+        << Console();
+    EXPECT_NE(Console().find("Port open: Search [TCP]"), std::string::npos) << Console();
+    EXPECT_NE(Console().find("Port open: OK [TCP]"), std::string::npos);
+    console->Signal(SIGTERM);
+    EXPECT_EQ(console->Wait(15), 0);
+}
+
 TEST_F(ConsoleE2E, CrashLeavesNothingThatBlocksTheNextStart) {
     WriteSettings(9);  // nothing listens there: the run loop keeps trying, which is enough here
     {
