@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -172,10 +173,63 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, bool wri
     if (p == MAP_FAILED)
         return nullptr;
     std::unique_ptr<SharedMemory> shm(new SharedMemory());
+    // The descriptor stays open for ReadAt() and CurrentSize().
+    shm->fd_ = fd.release();
     shm->data_ = p;
     shm->size_ = size;
     shm->posixName_ = std::move(posixName);
-    return shm;  // the mapping keeps the object alive; the descriptor is not needed
+    return shm;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::OpenForCopy(std::string_view name) {
+    std::string posixName = ShmNameFor(name);
+    if (posixName.empty())
+        return nullptr;
+    Fd fd(::shm_open(posixName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || st.st_size <= 0)
+        return nullptr;
+    std::unique_ptr<SharedMemory> shm(new SharedMemory());
+    shm->fd_ = fd.release();
+    shm->size_ = static_cast<size_t>(st.st_size);
+    shm->posixName_ = std::move(posixName);
+    return shm;
+}
+
+size_t SharedMemory::ReadUpTo(size_t offset, void* out, size_t size) const {
+    if (fd_ < 0 || out == nullptr || offset > static_cast<size_t>(INT64_MAX))
+        return 0;
+    auto* dest = static_cast<unsigned char*>(out);
+    size_t done = 0;
+    // pread on a shared-memory object stops at its current end instead of faulting, which is
+    // what makes copies safe against a writer that shrinks the object meanwhile.
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, dest + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return 0;
+        }
+        if (n == 0)
+            break;  // end of the object
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+bool SharedMemory::ReadAt(size_t offset, void* out, size_t size) const {
+    if (size == 0)
+        return fd_ >= 0;
+    return ReadUpTo(offset, out, size) == size;
+}
+
+size_t SharedMemory::CurrentSize() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0)
+        return 0;
+    return static_cast<size_t>(st.st_size);
 }
 
 bool SharedMemory::Exists(std::string_view name) {

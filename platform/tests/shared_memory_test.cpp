@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -136,6 +137,58 @@ TEST(SharedMemory, ThirdPartyBlockIsOpenedButNeverReclaimed) {
     ::shm_unlink(posixName.c_str());
 }
 
+TEST(SharedMemory, CopiesStaySafeWhenTheWriterTruncatesTheObject) {
+    // The writer (a game or bridge) may shrink its object after we opened it. Reads through the
+    // descriptor then come back short; a copy out of the mapping would raise SIGBUS instead.
+    const std::string name = UniqueName("shrink");
+    const std::string posixName = ShmNameFor(name);
+    int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 8192), 0);
+    ASSERT_EQ(::pwrite(fd, "abcdef", 6, 4090), 6);
+
+    auto copier = SharedMemory::OpenForCopy(name);
+    ASSERT_NE(copier, nullptr);
+    EXPECT_EQ(copier->data(), nullptr) << "nothing mapped";
+    auto mapped = SharedMemory::Open(name, false);
+    ASSERT_NE(mapped, nullptr);
+    for (const SharedMemory* shm : {copier.get(), mapped.get()}) {
+        char buf[6] = {};
+        EXPECT_EQ(shm->size(), 8192u);
+        EXPECT_EQ(shm->CurrentSize(), 8192u);
+        ASSERT_TRUE(shm->ReadAt(4090, buf, sizeof buf));
+        EXPECT_EQ(std::string(buf, 6), "abcdef");
+        EXPECT_FALSE(shm->ReadAt(8190, buf, 3)) << "past the end";
+        EXPECT_TRUE(shm->ReadAt(8192, buf, 0));
+        EXPECT_FALSE(shm->ReadAt(SIZE_MAX - 1, buf, 2));
+    }
+
+    ASSERT_EQ(::ftruncate(fd, 4093), 0);  // cuts through the text
+    for (const SharedMemory* shm : {copier.get(), mapped.get()}) {
+        char buf[6] = {};
+        EXPECT_EQ(shm->size(), 8192u) << "the length seen at open";
+        EXPECT_EQ(shm->CurrentSize(), 4093u);
+        EXPECT_FALSE(shm->ReadAt(4090, buf, sizeof buf));
+        EXPECT_EQ(shm->ReadUpTo(4090, buf, sizeof buf), 3u);
+        EXPECT_EQ(std::string(buf, 3), "abc");
+        EXPECT_EQ(shm->ReadUpTo(5000, buf, sizeof buf), 0u);
+    }
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    EXPECT_EQ(copier->CurrentSize(), 0u);
+    char byte = 0;
+    EXPECT_FALSE(copier->ReadAt(0, &byte, 1));
+
+    // Grown back: the new bytes read as zeros, written ones as written.
+    ASSERT_EQ(::ftruncate(fd, 8192), 0);
+    ASSERT_EQ(::pwrite(fd, "Z", 1, 8191), 1);
+    char buf[2] = {'x', 'x'};
+    ASSERT_TRUE(copier->ReadAt(8190, buf, 2));
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(buf[1], 'Z');
+    ::close(fd);
+    ::shm_unlink(posixName.c_str());
+}
+
 TEST(SharedMemory, RejectsBadArguments) {
     EXPECT_EQ(SharedMemory::Create(UniqueName("zero"), 0), nullptr);
     EXPECT_EQ(SharedMemory::Create("Local\\a/b", 8), nullptr);
@@ -148,6 +201,8 @@ TEST(SharedMemory, RejectsBadArguments) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     EXPECT_EQ(SharedMemory::Open(UniqueName("empty"), false), nullptr);
+    EXPECT_EQ(SharedMemory::OpenForCopy(UniqueName("empty")), nullptr);
+    EXPECT_EQ(SharedMemory::OpenForCopy(UniqueName("missing")), nullptr);
     ::shm_unlink(posixName.c_str());
 }
 

@@ -33,6 +33,13 @@ class SharedMemory {
     /// Returns nullptr when there is no such block or it is empty.
     static std::unique_ptr<SharedMemory> Open(std::string_view name, bool writable);
 
+    /// Opens an existing block of another program (a game, a bridge) for copying out only:
+    /// nothing is mapped and data() is nullptr; use ReadAt() / ReadUpTo(). The writer may shrink
+    /// or truncate its object at any time, and touching a mapped page beyond the new end kills
+    /// the reader with SIGBUS; a copy through the descriptor just comes back short.
+    /// Returns nullptr when there is no such block or it is empty.
+    static std::unique_ptr<SharedMemory> OpenForCopy(std::string_view name);
+
     /// True when a block of that name is present. A stale block of ours is reclaimed and
     /// reported as absent.
     static bool Exists(std::string_view name);
@@ -49,6 +56,19 @@ class SharedMemory {
     size_t size() const { return size_; }
     /// True when this object created the block (and will unlink it).
     bool owner() const { return owner_; }
+
+    /// Copies exactly `size` bytes at `offset` of the object into `out`. False, with `out`
+    /// partly written, when the object (as it is now) ends before offset + size or on a read
+    /// error. Never faults, however the writer resized the object.
+    bool ReadAt(std::size_t offset, void* out, std::size_t size) const;
+
+    /// Copies up to `size` bytes at `offset` into `out` and returns how many were copied: fewer
+    /// when the object ends earlier, 0 on a read error.
+    std::size_t ReadUpTo(std::size_t offset, void* out, std::size_t size) const;
+
+    /// The object's size now as the kernel reports it (it may differ from size(), the length
+    /// seen at open); 0 on error.
+    std::size_t CurrentSize() const;
 
   private:
     SharedMemory() = default;
