@@ -176,3 +176,36 @@ TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
 
 }  // namespace
 }  // namespace core
+
+namespace core {
+namespace {
+
+TEST(LogFileTest, DatedNameAppendAndThreshold) {
+    EXPECT_EQ(LogFile::FileName(2026, 12, 11), "20261211log.log");
+    const fs::path dir = fs::temp_directory_path() / ("rig_log_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (int round = 0; round < 2; ++round) {
+        LogFile log;
+        log.Write(3, false, "not open\r\n");
+        ASSERT_TRUE(log.Open(dir));
+        log.Write(3, true, "Fw Update\r\n");
+        log.Write(5, false, "above the threshold\r\n");
+        log.Close();
+    }
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    const fs::path file = fs::directory_iterator(dir)->path();
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    char buf[256] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string text(buf, n);
+    // "YYYY/MM/DD/HH:MM\t" then the entry, twice: the file is appended to, never truncated.
+    EXPECT_EQ(text.size(), 2 * (17 + 11)) << text;
+    EXPECT_EQ(text.substr(4, 1), "/");
+    EXPECT_EQ(text.substr(16, 12), "\tFw Update\r\n");
+    EXPECT_EQ(text.find("threshold"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace core

@@ -409,3 +409,37 @@ TEST_F(FieldBusTest, MotionnetSettlesThenSendsAndStopsOnEmergency) {
 
 }  // namespace
 }  // namespace core
+
+#include "core/process_operation.h"
+
+namespace core {
+namespace {
+
+using ProcessOperationTest = RunFixture;
+
+TEST_F(ProcessOperationTest, StopWhileSearchingEndsTheRunAndDeletesTheSearchClient) {
+    platform::SetClockForTesting(nullptr);  // a real thread on the real clock
+    registry_.SetComSetting(Tcp(true));
+    CProcessOperation op(engine_, registry_, "Local\\rig_op_test_" + std::to_string(::getpid()));
+    EXPECT_EQ(op.Start(0), 0) << "an owner is required";
+    ASSERT_EQ(op.Start(queue_.handle()), 1);
+    EXPECT_EQ(op.Start(queue_.handle()), 0) << "one run at a time";
+    EXPECT_TRUE(RemoteSettingClient::Open("Local\\rig_op_test_" + std::to_string(::getpid())));
+    // Stop as soon as the search request went out (it then waits 1.5 s for replies).
+    platform::Message msg;
+    bool searching = false;
+    for (int i = 0; i < 200 && !searching; ++i) {
+        searching = queue_.WaitOne(msg, 50) && msg.msg == WM_RIG_STEP_STATE &&
+                    msg.wparam == kStepPortOpen && msg.lparam == kStateSearching;
+    }
+    ASSERT_TRUE(searching);
+    op.Stop();
+    EXPECT_FALSE(op.IsRunning());
+    EXPECT_GE(engine_.searchRequests, 1);
+    EXPECT_GE(engine_.udpDeletes, 1);
+    EXPECT_FALSE(RemoteSettingClient::Open("Local\\rig_op_test_" + std::to_string(::getpid())));
+    op.Stop();  // safe when nothing runs
+}
+
+}  // namespace
+}  // namespace core
