@@ -31,26 +31,60 @@ struct Field {
     bool isDouble;
 };
 
-#define BODY(f) {#f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), false}
-#define BODYD(f) {#f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), true}
-#define CHAIR(f) {#f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), false}
-#define CHAIRD(f) {#f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), true}
-#define BASE(f) {#f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), false}
-#define BASED(f) {#f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), true}
+#define BODY(f) \
+    { #f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), false }
+#define BODYD(f) \
+    { #f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), true }
+#define CHAIR(f) \
+    { #f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), false }
+#define CHAIRD(f) \
+    { #f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), true }
+#define BASE(f) \
+    { #f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), false }
+#define BASED(f) \
+    { #f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), true }
 
 const Field kFields[] = {
-    BODY(BODY_MODE), BODY(BODY_AMSD_SPEED), BODY(BODY_AMSD_ACCEL), BODY(BODY_AMSD_SLOWDOWN),
-    BODY(BODY_AVG), BODYD(BODY_RATE_FR), BODYD(BODY_RATE_FL), BODYD(BODY_RATE_UD),
-    BODY(BODY_EFFECT), CHAIR(CHAIR_MODE), CHAIR(CHAIR_AMSD_SPEED), CHAIR(CHAIR_AMSD_ACCEL),
-    CHAIR(CHAIR_AMSD_SLOWDOWN), CHAIR(CHAIR_AMSD2_SPEED), CHAIR(CHAIR_AMSD2_ACCEL),
-    CHAIR(CHAIR_AMSD2_SLOWDOWN), CHAIR(CHAIR_AVG), CHAIRD(CHAIR_RATE_FB), CHAIRD(CHAIR_RATE_RL),
-    CHAIRD(CHAIR_RATE_R_R), CHAIRD(CHAIR_RATE_R_F), CHAIRD(CHAIR_SLIDE_S), BASE(BODYBASE_MODE),
-    BASE(BODYBASE_F_AMSD_SPEED), BASE(BODYBASE_F_AMSD_ACCEL), BASE(BODYBASE_F_AMSD_SLOWDOWN),
-    BASE(BODYBASE_R_AMSD_SPEED), BASE(BODYBASE_R_AMSD_ACCEL), BASE(BODYBASE_R_AMSD_SLOWDOWN),
-    BASED(BODYBASE_OVER_F), BASED(BODYBASE_OVER_R), BASED(BODYBASE_REAR_MODOSHI),
-    BASED(BODYBASE_REAR_ZERO), BASED(BODYBASE_FRONT_MODOSHI), BASED(BODYBASE_FRONT_ZERO),
-    BASED(BODYBASE_MULTI_4), BASED(BODYBASE_MULTI_5), BASED(BODYBASE_MULTI_7),
-    BASED(BODYBASE_MULTI_8), BASED(BODYBASE_MULTI_9),
+    BODY(BODY_MODE),
+    BODY(BODY_AMSD_SPEED),
+    BODY(BODY_AMSD_ACCEL),
+    BODY(BODY_AMSD_SLOWDOWN),
+    BODY(BODY_AVG),
+    BODYD(BODY_RATE_FR),
+    BODYD(BODY_RATE_FL),
+    BODYD(BODY_RATE_UD),
+    BODY(BODY_EFFECT),
+    CHAIR(CHAIR_MODE),
+    CHAIR(CHAIR_AMSD_SPEED),
+    CHAIR(CHAIR_AMSD_ACCEL),
+    CHAIR(CHAIR_AMSD_SLOWDOWN),
+    CHAIR(CHAIR_AMSD2_SPEED),
+    CHAIR(CHAIR_AMSD2_ACCEL),
+    CHAIR(CHAIR_AMSD2_SLOWDOWN),
+    CHAIR(CHAIR_AVG),
+    CHAIRD(CHAIR_RATE_FB),
+    CHAIRD(CHAIR_RATE_RL),
+    CHAIRD(CHAIR_RATE_R_R),
+    CHAIRD(CHAIR_RATE_R_F),
+    CHAIRD(CHAIR_SLIDE_S),
+    BASE(BODYBASE_MODE),
+    BASE(BODYBASE_F_AMSD_SPEED),
+    BASE(BODYBASE_F_AMSD_ACCEL),
+    BASE(BODYBASE_F_AMSD_SLOWDOWN),
+    BASE(BODYBASE_R_AMSD_SPEED),
+    BASE(BODYBASE_R_AMSD_ACCEL),
+    BASE(BODYBASE_R_AMSD_SLOWDOWN),
+    BASED(BODYBASE_OVER_F),
+    BASED(BODYBASE_OVER_R),
+    BASED(BODYBASE_REAR_MODOSHI),
+    BASED(BODYBASE_REAR_ZERO),
+    BASED(BODYBASE_FRONT_MODOSHI),
+    BASED(BODYBASE_FRONT_ZERO),
+    BASED(BODYBASE_MULTI_4),
+    BASED(BODYBASE_MULTI_5),
+    BASED(BODYBASE_MULTI_7),
+    BASED(BODYBASE_MULTI_8),
+    BASED(BODYBASE_MULTI_9),
     {"GAME_D_TIME", offsetof(RemoteSettingPayload, game) + offsetof(GameSetting, GAME_D_TIME),
      false},
 };
@@ -77,20 +111,24 @@ void Show(const RemoteSettingFrame& f) {
 
 bool Assign(RemoteSettingPayload& p, const std::string& kv) {
     const size_t eq = kv.find('=');
-    if (eq == std::string::npos) return false;
+    if (eq == std::string::npos)
+        return false;
     const std::string key = kv.substr(0, eq);
     const char* value = kv.c_str() + eq + 1;
     char* end = nullptr;
     for (const Field& f : kFields) {
-        if (key != f.key) continue;
+        if (key != f.key)
+            continue;
         auto* at = reinterpret_cast<unsigned char*>(&p) + f.offset;
         if (f.isDouble) {
             const double d = std::strtod(value, &end);
-            if (end == value || *end) return false;
+            if (end == value || *end)
+                return false;
             std::memcpy(at, &d, sizeof d);
         } else {
             const long v = std::strtol(value, &end, 10);
-            if (end == value || *end) return false;
+            if (end == value || *end)
+                return false;
             const auto i = static_cast<std::int32_t>(v);
             std::memcpy(at, &i, sizeof i);
         }
@@ -144,7 +182,8 @@ int main(int argc, char** argv) {
     RemoteSettingFrame base{};
     if (mode == "show") {
         for (int i = 0; count <= 0 || i < count; ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            if (i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
             client->ReadCurrent(base);
             Show(base);
         }
@@ -159,7 +198,8 @@ int main(int argc, char** argv) {
         }
     }
     request.saveRequest = save ? 1 : 0;
-    if (indexGiven) request.userMotionIndex = index;
+    if (indexGiven)
+        request.userMotionIndex = index;
     const RemoteSettingFrame sent = client->SendRequest(base, request);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
