@@ -1,6 +1,7 @@
 // addon_ac: the Assetto Corsa family through the game's three shared-memory pages. Under Proton
 // a bridge publishes them in /dev/shm under the same names.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -22,14 +23,28 @@ constexpr const char* kGraphicsName = "Local\\acpmf_graphics";
 addon::ac::PitState gPit;
 
 // The pages are only read. The original asks for write access it never uses; read-only also
-// works on pages a bridge published under another user or without write permission.
+// works on pages a bridge published under another user or without write permission. Nothing is
+// mapped: the pages are copied out through the descriptor, so a writer that shrinks a page after
+// we opened it gives a short copy (no sample) instead of SIGBUS.
 std::unique_ptr<platform::SharedMemory> OpenPage(const char* name) {
-    return platform::SharedMemory::Open(name, false);
+    return platform::SharedMemory::OpenForCopy(name);
 }
 
-addon::ByteView View(const platform::SharedMemory& page) {
-    return addon::ByteView(page.data(), page.size());
-}
+/// A copy of the start of one page: as much of it as the decoder reads. A shorter page gives a
+/// shorter copy, which the decoder rejects as it would the page itself.
+template <std::size_t N>
+struct PageCopy {
+    std::uint8_t bytes[N];
+    std::size_t length = 0;
+    bool Fill(const char* name) {
+        const auto page = OpenPage(name);
+        if (!page)
+            return false;
+        length = page->ReadUpTo(0, bytes, N);
+        return true;
+    }
+    addon::ByteView View() const { return addon::ByteView(bytes, length); }
+};
 
 }  // namespace
 
@@ -79,17 +94,13 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (data == nullptr)
         return 0;
     addon::ClearSample(*data);
-    const auto statics = OpenPage(kStaticName);
-    if (!statics)
-        return 0;
-    const auto physics = OpenPage(kPhysicsName);
-    if (!physics)
-        return 0;
-    const auto graphics = OpenPage(kGraphicsName);
-    if (!graphics)
+    PageCopy<addon::ac::kStaticMinBytes> statics;
+    PageCopy<addon::ac::kPhysicsMinBytes> physics;
+    PageCopy<addon::ac::kGraphicsMinBytes> graphics;
+    if (!statics.Fill(kStaticName) || !physics.Fill(kPhysicsName) || !graphics.Fill(kGraphicsName))
         return 0;
     const auto now = static_cast<std::uint32_t>(platform::NowMs());
-    if (!addon::ac::DecodePages(View(*physics), View(*graphics), View(*statics), now, gPit,
+    if (!addon::ac::DecodePages(physics.View(), graphics.View(), statics.View(), now, gPit,
                                 *data)) {
         addon::ClearSample(*data);
         return 0;

@@ -1,6 +1,7 @@
 // addon_gtr2: GTR2, from the shared-memory block a game-side plug-in writes (Steam edition) or
 // from the retail game's own memory (versions 1.0 and 1.1).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,7 +79,7 @@ ADDON_EXPORT const char16_t* GetDLLName() {
 ADDON_EXPORT int IsSupport(AddonProcessHandle process) {
     gState.sharedMemory = false;
     gState.processVersion = ProcessVersion(AddonProcessHandleToPid(process));
-    if (platform::SharedMemory::Open(gtr2::kSharedMemoryName, false))
+    if (platform::SharedMemory::OpenForCopy(gtr2::kSharedMemoryName))
         gState.sharedMemory = true;
     return gState.sharedMemory || gState.processVersion != 0 ? 1 : 0;
 }
@@ -126,8 +127,14 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     addon::ClearSample(*data);
     bool ok = false;
     if (gState.sharedMemory) {
-        const auto block = platform::SharedMemory::Open(gtr2::kSharedMemoryName, false);
-        ok = block && gtr2::DecodeBlock(addon::ByteView(block->data(), block->size()), *data);
+        // Copied out, not mapped: the plug-in may shrink its block meanwhile, which gives a short
+        // copy (no sample) instead of SIGBUS.
+        const auto block = platform::SharedMemory::OpenForCopy(gtr2::kSharedMemoryName);
+        if (block) {
+            std::uint8_t copy[gtr2::kBlockBytes];
+            const std::size_t length = block->ReadUpTo(0, copy, sizeof copy);
+            ok = gtr2::DecodeBlock(addon::ByteView(copy, length), *data);
+        }
     } else if (gState.processReady) {
         ok = gtr2::ReadVehicleSample(ReaderFor(gState.pid), gState.table, gState.playerName, *data);
     }

@@ -1,5 +1,7 @@
 // addon_race07: RACE 07 through the game's shared-memory block.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include <platform/shared_memory.h>
@@ -37,7 +39,7 @@ ADDON_EXPORT const char16_t* GetDLLName() {
 }
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
-    return platform::SharedMemory::Open(kBlockName, false) ? 1 : 0;
+    return platform::SharedMemory::OpenForCopy(kBlockName) ? 1 : 0;
 }
 
 ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
@@ -60,11 +62,15 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (data == nullptr)
         return 0;
     addon::ClearSample(*data);
-    // Read-only: the block is the game's, and nothing is ever written back.
-    const auto block = platform::SharedMemory::Open(kBlockName, false);
+    // Read-only: the block is the game's, and nothing is ever written back. The part the decoder
+    // reads is copied out rather than mapped, so a game that shrinks the block meanwhile gives a
+    // short copy (no sample), never SIGBUS.
+    const auto block = platform::SharedMemory::OpenForCopy(kBlockName);
     if (!block)
         return 0;
-    if (!addon::race07::DecodeBlock(addon::ByteView(block->data(), block->size()), *data)) {
+    std::uint8_t copy[addon::race07::kBlockMinBytes];
+    const std::size_t length = block->ReadUpTo(0, copy, sizeof copy);
+    if (!addon::race07::DecodeBlock(addon::ByteView(copy, length), *data)) {
         addon::ClearSample(*data);
         return 0;
     }
