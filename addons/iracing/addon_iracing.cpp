@@ -56,8 +56,23 @@ constexpr const char* kVarNames[kVarCount] = {
     "dcBoostLevel",   "Lap",           "PlayerCarPosition",
     "LapLastLapTime", "LapBestLapTime"};
 
+/// The game's block, read only by copying out through its descriptor: the game or a bridge may
+/// shrink the object while we hold it for the whole session, and a mapped read past the new end
+/// would kill the control program with SIGBUS.
+class ShmSource final : public addon::iracing::BlockSource {
+  public:
+    explicit ShmSource(std::unique_ptr<platform::SharedMemory> shm) : shm_(std::move(shm)) {}
+    std::size_t Size() const override { return shm_->CurrentSize(); }
+    bool Read(std::size_t offset, void* out, std::size_t size) const override {
+        return shm_->ReadAt(offset, out, size);
+    }
+
+  private:
+    std::unique_ptr<platform::SharedMemory> shm_;
+};
+
 struct State {
-    std::unique_ptr<platform::SharedMemory> block;
+    std::unique_ptr<ShmSource> block;
     addon::iracing::RowReader reader;
     std::size_t rowLength = 0;  // 0 = no row copy yet
     std::int32_t offsets[kVarCount] = {};
@@ -72,9 +87,10 @@ bool Connected() {
 bool Connect() {
     if (Connected())
         return true;
-    gState.block = platform::SharedMemory::Open(kBlockName, false);
-    if (!gState.block)
+    auto shm = platform::SharedMemory::OpenForCopy(kBlockName);
+    if (!shm)
         return false;
+    gState.block = std::make_unique<ShmSource>(std::move(shm));
     gState.reader.Reset();
     gState.rowLength = 0;
     return true;
@@ -86,16 +102,12 @@ void Disconnect() {
     gState.reader.Reset();
 }
 
-addon::ByteView BlockView() {
-    return addon::ByteView(gState.block->data(), gState.block->size());
-}
-
 /// Reads the newest row; on success `header` is the header it was read under.
 bool ReadRow(Header& header) {
-    const auto h = addon::iracing::ReadHeader(BlockView());
+    const auto h = addon::iracing::ReadHeader(*gState.block);
     if (!h)
         return false;
-    if (!gState.reader.ReadLatest(BlockView(), *h))
+    if (!gState.reader.ReadLatest(*gState.block, *h))
         return false;
     header = *h;
     return true;
@@ -187,10 +199,14 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     const auto rowLength = static_cast<std::size_t>(header.bufLen);
     if (gState.rowLength != rowLength) {
         // New or resized rows: learn where the variables are now. This poll's sample stays zero.
-        gState.rowLength = rowLength;
-        for (int v = 0; v < kVarCount; ++v) {
-            gState.offsets[v] = addon::iracing::FindVariable(BlockView(), header, kVarNames[v]);
+        // When the headers cannot be read (the block shrank meanwhile): no sample, and look
+        // again at the next row.
+        if (!addon::iracing::FindVariables(*gState.block, header, kVarNames, gState.offsets,
+                                           kVarCount)) {
+            gState.rowLength = 0;
+            return 0;
         }
+        gState.rowLength = rowLength;
         return 1;
     }
 

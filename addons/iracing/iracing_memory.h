@@ -4,6 +4,8 @@
 /// The block is written by the game (or by a bridge under Proton) while we read it, and nothing
 /// in it is trusted: every count, offset and length is checked against the block's real size
 /// before it is used, so a damaged or hostile block yields "no data", never a read outside it.
+/// Everything is copied out through a BlockSource: the writer may also shrink the block while we
+/// hold it open, and a copy that comes back short is "no data" as well.
 #pragma once
 
 #include <array>
@@ -36,6 +38,28 @@ inline constexpr std::size_t kVarNameBytes = 32;
 /// Status bit: the game is connected and writing.
 inline constexpr std::int32_t kStatusConnected = 1;
 
+/// Where the block's bytes come from. Reads copy out of the block; a source never hands out a
+/// pointer into it.
+class BlockSource {
+  public:
+    virtual ~BlockSource() = default;
+    /// The block's length now; 0 when it is gone.
+    virtual std::size_t Size() const = 0;
+    /// Copies exactly `size` bytes at `offset` into `out`; false when they are not all there.
+    virtual bool Read(std::size_t offset, void* out, std::size_t size) const = 0;
+};
+
+/// A block already in memory (tests, fuzzing).
+class ViewSource final : public BlockSource {
+  public:
+    explicit ViewSource(ByteView view) : view_(view) {}
+    std::size_t Size() const override { return view_.size(); }
+    bool Read(std::size_t offset, void* out, std::size_t size) const override;
+
+  private:
+    ByteView view_;
+};
+
 /// A checked copy of the header: when present, every buffer and the variable-header table lie
 /// inside the block it was read from.
 struct Header {
@@ -50,13 +74,26 @@ struct Header {
 };
 
 /// Reads and checks the header. Nothing for a block smaller than the header, a buffer count
-/// outside 1..4, a row length of zero or beyond the block, a row outside the block, or a
-/// variable-header table outside the block.
-std::optional<Header> ReadHeader(ByteView block);
+/// outside 1..4, a row length of zero or beyond the block, a row outside the block, a
+/// variable-header table outside the block, or a read that came back short.
+std::optional<Header> ReadHeader(const BlockSource& block);
+inline std::optional<Header> ReadHeader(ByteView block) {
+    return ReadHeader(ViewSource(block));
+}
 
-/// Row offset of the first variable named `name` (compared over at most 32 characters), or -1
-/// when there is none or its value (4 bytes) would not lie inside a row.
-std::int32_t FindVariable(ByteView block, const Header& header, std::string_view name);
+/// Looks up `count` variables in one pass over the variable headers: `offsets[i]` becomes the
+/// row offset of the first variable named `names[i]` (compared over at most 32 characters), or
+/// -1 when there is none or its value (4 bytes) would not lie inside a row. False, with every
+/// offset -1, when a variable header could not be read (the block shrank meanwhile).
+bool FindVariables(const BlockSource& block, const Header& header, const char* const* names,
+                   std::int32_t* offsets, std::size_t count);
+
+/// Row offset of the first variable named `name`, as FindVariables() finds it; -1 when there is
+/// none or the headers could not be read.
+std::int32_t FindVariable(const BlockSource& block, const Header& header, std::string_view name);
+inline std::int32_t FindVariable(ByteView block, const Header& header, std::string_view name) {
+    return FindVariable(ViewSource(block), header, name);
+}
 
 /// Keeps the last tick count read and copies the newest row out of the block.
 class RowReader {
@@ -67,7 +104,11 @@ class RowReader {
     /// Copies the newest row into row() when it is newer than the last one read and stayed
     /// unchanged during the copy (checked by its tick count before and after; one retry).
     /// False when there is none. `header` must come from ReadHeader() on the same block.
-    bool ReadLatest(ByteView block, const Header& header);
+    /// The row buffer keeps its capacity, so polling does not allocate once it has held a row.
+    bool ReadLatest(const BlockSource& block, const Header& header);
+    bool ReadLatest(ByteView block, const Header& header) {
+        return ReadLatest(ViewSource(block), header);
+    }
 
     const std::vector<std::uint8_t>& row() const { return row_; }
     std::int32_t lastTick() const { return lastTick_; }

@@ -509,4 +509,56 @@ TEST(IRacingBlock, TickRules) {
     EXPECT_EQ(reader.lastTick(), INT_MAX);
 }
 
+// A block that the writer cut short after its size was looked at: Size() still gives the old
+// length, reads stop at the new end.
+class CutSource final : public addon::iracing::BlockSource {
+  public:
+    CutSource(const std::vector<uint8_t>& bytes, std::size_t end) : bytes_(bytes), end_(end) {}
+    std::size_t Size() const override { return bytes_.size(); }
+    bool Read(std::size_t offset, void* out, std::size_t size) const override {
+        if (offset > end_ || size > end_ - offset)
+            return false;
+        std::memcpy(out, bytes_.data() + offset, size);
+        return true;
+    }
+
+  private:
+    const std::vector<uint8_t>& bytes_;
+    std::size_t end_;
+};
+
+TEST(IRacingBlock, ShortCopiesGiveNothing) {
+    IrBlock b;
+    Put(b.bytes, 48, 10);
+    Put(b.bytes, 64, 11);  // buffer 1 (at 1536) is the newest
+    EXPECT_FALSE(addon::iracing::ReadHeader(CutSource(b.bytes, 100)).has_value());
+    const auto header = addon::iracing::ReadHeader(CutSource(b.bytes, 1540));
+    ASSERT_TRUE(header.has_value()) << "checked against the size seen first";
+
+    // The variable headers end at 400: cut inside the second one, every lookup fails.
+    const std::string longName(32, 'N');
+    const char* names[] = {"Speed", longName.c_str()};
+    int32_t offsets[2] = {7, 7};
+    EXPECT_FALSE(
+        addon::iracing::FindVariables(CutSource(b.bytes, 300), *header, names, offsets, 2));
+    EXPECT_EQ(offsets[0], -1);
+    EXPECT_EQ(offsets[1], -1);
+    ASSERT_TRUE(addon::iracing::FindVariables(CutSource(b.bytes, 400), *header, names, offsets, 2));
+    EXPECT_EQ(offsets[0], 8);
+    EXPECT_EQ(offsets[1], 12);
+
+    // The row is cut: no row, and the tick is not taken as read.
+    addon::iracing::RowReader reader;
+    reader.Reset();
+    Put(b.bytes, 64, 9);
+    ASSERT_FALSE(reader.ReadLatest(b.View(), *addon::iracing::ReadHeader(b.View())));  // learns 10
+    Put(b.bytes, 64, 11);
+    const auto fresh = addon::iracing::ReadHeader(b.View());
+    EXPECT_FALSE(reader.ReadLatest(CutSource(b.bytes, 1540), *fresh));
+    EXPECT_EQ(reader.lastTick(), 10);
+    // The writer restored the block: the same row is read.
+    EXPECT_TRUE(reader.ReadLatest(b.View(), *fresh));
+    EXPECT_EQ(reader.lastTick(), 11);
+}
+
 }  // namespace

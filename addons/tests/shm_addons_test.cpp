@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -58,6 +59,14 @@ class Blocks {
   private:
     std::vector<std::unique_ptr<platform::SharedMemory>> blocks_;
 };
+
+/// Resizes a block the way its writer (a game or bridge) may, behind the reader's back.
+void Resize(const std::string& name, off_t size) {
+    const int fd = ::shm_open(platform::ShmNameFor(name).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
 
 template <typename T>
 void Put(uint8_t* base, std::size_t offset, T v) {
@@ -163,6 +172,17 @@ TEST(SharedMemoryAddons, Race07) {
     EXPECT_EQ(out.status.gear, 5);
     EXPECT_EQ(out.motion.wheelRotFL, 0.0);
     EXPECT_EQ(out.status.boost, -1.0);
+
+    // The game cuts its block short, then grows it back and writes it again.
+    for (off_t size : {100, 0}) {
+        Resize("$Race$", size);
+        EXPECT_EQ(Poll(race.fn, u"race_steam.exe", out), 0) << size;
+        EXPECT_TRUE(AllZero(out));
+    }
+    Resize("$Race$", 512);
+    Put(block.at(0), 56, 20.0f);
+    ASSERT_EQ(Poll(race.fn, u"race_steam.exe", out), 1);
+    EXPECT_EQ(out.status.speed, 72.0);
 }
 
 // ---- iRacing ----
@@ -260,6 +280,53 @@ TEST(SharedMemoryAddons, IRacing) {
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
     EXPECT_TRUE(AllZero(out));
     EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
+    EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
+}
+
+// The adapter keeps the block open for the whole session. The game (or a bridge) may shrink or
+// truncate it meanwhile: every poll then gives no sample, and nothing faults.
+TEST(SharedMemoryAddons, IRacingBlockShrunkWhileOpen) {
+    const std::string name = "Local\\IRSDKMemMapFileName";
+    auto ir = LoadAddon(AddonPath("addon_iracing"));
+    ASSERT_TRUE(ir.library);
+    Blocks block({{name, IRacingBlock::kSize}});
+    ASSERT_TRUE(block.ok());
+    IRacingBlock b{block.at(0)};
+    auto lay = [&](int tick, int gear) {
+        b.Header(2, 3, 64);
+        b.Var(0, "Speed", 0);
+        b.Var(1, "Gear", 4);
+        b.Value(2, 0, 10.0f);
+        b.Value(2, 4, gear);
+        b.Ticks(0, 0, tick);  // the newest row is buffer 2, at 6144
+    };
+    lay(1, 2);
+    ASSERT_EQ(ir.fn.InitializeDLL(nullptr, nullptr), 1);
+    PhysicsData out;
+    EXPECT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 0);  // learns tick 1
+    lay(2, 2);
+    ASSERT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 1);  // variables looked up
+    lay(3, 2);
+    ASSERT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 1);
+    ASSERT_EQ(out.status.gear, 2);
+
+    // A new row is announced, then the block is cut before the newest row, inside the variable
+    // headers, below the header, and to nothing.
+    int tick = 3;
+    for (off_t size : {4100, 300, 40, 0}) {
+        Resize(name, IRacingBlock::kSize);
+        lay(++tick, 2);
+        Resize(name, size);
+        EXPECT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 0) << size;
+        EXPECT_TRUE(AllZero(out)) << size;
+    }
+
+    // Grown back and written again: samples again, from the same open block.
+    Resize(name, IRacingBlock::kSize);
+    lay(++tick, 5);
+    ASSERT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 1);
+    EXPECT_EQ(out.status.gear, 5);
+    EXPECT_DOUBLE_EQ(out.status.speed, 36.0);
     EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
 }
 
