@@ -112,7 +112,7 @@ std::vector<std::uint8_t> EncodeF1TelemetryPacket(const DriveState& s) {
     return d;
 }
 
-std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s) {
+std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s, bool gearPlusOne) {
     float f[38] = {};
     // The car's right-pointing unit vector from its heading, as the games give it: the reader
     // recovers yaw = h - pi/2 from it.
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s) {
     f[30] = static_cast<float>(s.steer);
     f[31] = static_cast<float>(s.brake);
     f[32] = static_cast<float>(s.clutch);
-    f[33] = static_cast<float>(s.gear);
+    f[33] = static_cast<float>(gearPlusOne ? s.gear + 1 : s.gear);
     f[34] = static_cast<float>(s.lateralG);
     f[35] = static_cast<float>(s.longitudinalG);
     f[36] = static_cast<float>(s.lap);
@@ -147,6 +147,32 @@ std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s) {
     std::vector<std::uint8_t> d(sizeof f);
     std::memcpy(d.data(), f, sizeof f);
     return d;
+}
+
+CodemastersGame CodemastersGameFor(std::string_view processName) {
+    const std::size_t slash = processName.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        processName.remove_prefix(slash + 1);
+    std::string exe(processName);
+    for (char& c : exe) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    static constexpr std::string_view kGearPlusOne[] = {
+        "f1_2010.exe", "f1_2011.exe", "f1_2012.exe",     "f1_2013.exe",
+        "f1_2014.exe", "f1_2015.exe", "f1_2016.exe",     "f1_2017.exe",
+        "f1_2018.exe", "f1_2019.exe", "f1_2019_dx12.exe"};
+    // The newer titles that can still send the older datagram, out of the box on 20777.
+    static constexpr std::string_view kPort20777[] = {
+        "f1_2020.exe", "f1_2020_dx12.exe", "f1_2021_dx12.exe", "grid_dx12.exe", "wrcg.exe"};
+    CodemastersGame game;
+    for (std::string_view name : kGearPlusOne)
+        game.gearPlusOne = game.gearPlusOne || exe == name;
+    for (std::string_view name : kPort20777) {
+        if (exe == name)
+            game.factoryPort = 20777;
+    }
+    return game;
 }
 
 std::vector<std::uint8_t> EncodeForzaDatagram(const DriveState& s) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "synthetic_drive.h"
@@ -17,8 +18,21 @@ std::vector<std::uint8_t> EncodeF1MotionPacket(const DriveState& s, std::uint16_
 /// F1 2020 car telemetry packet header (packet id 6) padded to 1347 bytes: the games send it
 /// between motion packets, and receivers must skip it.
 std::vector<std::uint8_t> EncodeF1TelemetryPacket(const DriveState& s);
-/// The older Codemasters datagram: 38 floats (152 bytes), gear sent as the game's gear.
-std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s);
+/// The older Codemasters datagram: 38 floats (152 bytes). The gear goes out as the game it
+/// stands for sends it: F1 2010 to 2019 send the gear plus one (0 reverse, 1 neutral, 2 first),
+/// the other titles the gear itself.
+std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s, bool gearPlusOne = false);
+
+/// What the older datagram looks like for one game, picked by its executable name.
+struct CodemastersGame {
+    bool gearPlusOne = false;           ///< the gear is sent plus one
+    std::uint16_t factoryPort = 30777;  ///< the port the game sends to out of the box
+};
+
+/// The game for the process name the player runs under (a bare name or a Windows or POSIX path;
+/// letter case ignored). Names of no known title, and no name, give the DiRT and GRID titles'
+/// form: the plain gear on port 30777.
+CodemastersGame CodemastersGameFor(std::string_view processName);
 /// Forza data-out, the 232-byte motion part ("sled").
 std::vector<std::uint8_t> EncodeForzaDatagram(const DriveState& s);
 /// One KartKraft frame (FlatBuffers) with the motion table.

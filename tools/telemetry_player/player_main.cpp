@@ -48,7 +48,10 @@ void Usage() {
                  "usage: telemetry_player [options] MODE\n"
                  "modes that send the built-in drive:\n"
                  "  f1           F1 2020 motion packets (with car telemetry packets between)\n"
-                 "  codemasters  the older Codemasters datagram (DiRT, GRID, F1 2010-2017)\n"
+                 "  codemasters  the older Codemasters datagram (DiRT, GRID, F1 2010-2019); the\n"
+                 "               gear and port follow --process-name (F1_2010.exe .. F1_2019.exe\n"
+                 "               send the gear plus one; factory port 30777, 20777 for the newer\n"
+                 "               titles)\n"
                  "  forza        Forza data-out\n"
                  "  kartkraft    KartKraft frames\n"
                  "  ac           Assetto Corsa shared memory (acpmf_physics/graphics/static)\n"
@@ -97,8 +100,10 @@ std::optional<Options> Parse(int argc, char** argv) {
         return std::nullopt;
     }
     if (o.port < 0) {
-        if (o.mode == "f1" || o.mode == "codemasters")
+        if (o.mode == "f1")
             o.port = 20777;
+        if (o.mode == "codemasters")
+            o.port = player::CodemastersGameFor(o.processName).factoryPort;
         if (o.mode == "forza")
             o.port = 30777;
         if (o.mode == "kartkraft")
@@ -136,6 +141,7 @@ int SendDrive(const Options& o) {
         return 1;
     const auto port = static_cast<std::uint16_t>(o.port);
     const player::SyntheticDrive drive;
+    const bool gearPlusOne = player::CodemastersGameFor(o.processName).gearPlusOne;
     auto send = [&](const std::vector<std::uint8_t>& d) {
         socket.SendTo(d.data(), d.size(), *address, port);
     };
@@ -145,7 +151,7 @@ int SendDrive(const Options& o) {
             send(player::EncodeF1TelemetryPacket(s));
             send(player::EncodeF1MotionPacket(s));
         } else if (o.mode == "codemasters") {
-            send(player::EncodeCodemastersDatagram(s));
+            send(player::EncodeCodemastersDatagram(s, gearPlusOne));
         } else if (o.mode == "forza") {
             send(player::EncodeForzaDatagram(s));
         } else {

@@ -81,6 +81,44 @@ DriveState SlideMoment() {
     return drive.At(45);
 }
 
+// The older datagram carries the gear as the game the player stands for sends it, so the adapter's
+// rule for that game gives back the drive's gear in every gear, reverse and neutral included.
+TEST(GameOutput, OlderDatagramGearAndPortFollowTheGame) {
+    struct Case {
+        const char* process;
+        const char16_t* exe;
+        bool gearPlusOne;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"F1_2010.exe", u"F1_2010.exe", true, 30777},
+        {"C:\\Games\\F1 2015\\f1_2015.EXE", u"F1_2015.exe", true, 30777},
+        {"/games/F1_2019_dx12.exe", u"F1_2019_dx12.exe", true, 30777},
+        {"dirt4.exe", u"dirt4.exe", false, 30777},
+        {"grid2_avx.exe", u"grid2_avx.exe", false, 30777},
+        {"WRCG.exe", u"WRCG.exe", false, 20777},
+        {"F1_2020.exe", u"F1_2020.exe", false, 20777},
+        {"", u"dirt2.exe", false, 30777},  // no name: the DiRT and GRID form
+    };
+    const SyntheticDrive drive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.process);
+        const player::CodemastersGame game = player::CodemastersGameFor(c.process);
+        EXPECT_EQ(game.gearPlusOne, c.gearPlusOne);
+        EXPECT_EQ(game.factoryPort, c.port);
+        DriveState s = drive.At(20.0);
+        for (int gear : {-1, 0, 1, 2, 6}) {
+            s.gear = gear;
+            const auto datagram = player::EncodeCodemastersDatagram(s, game.gearPlusOne);
+            addon::f1::LapState lap;
+            PhysicsData d{};
+            ASSERT_TRUE(addon::f1::DecodeDatagram(addon::ByteView(datagram.data(), datagram.size()),
+                                                  addon::f1::RulesForExe(c.exe), lap, d));
+            EXPECT_EQ(d.status.gear, gear);
+        }
+    }
+}
+
 TEST(GameOutput, UdpFormatsDecodeToTheDrive) {
     const DriveState s = SlideMoment();
     addon::f1::LapState lap;
