@@ -10,6 +10,8 @@
 #include "settings/ini_document.h"
 #include "settings/ini_file_base.h"
 
+#include <platform/text.h>
+
 namespace {
 
 void Require(bool condition) {
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (c == '\r' || c == '\n')
                 c = ' ';
         }
-        return flat;
+        // Bytes that are not UTF-8 are written as U+FFFD, the way readers of the value see them.
+        return platform::Utf16ToUtf8(platform::Utf8ToUtf16(flat));
     }();
     Require(doc.Set("COM_SETTING", "TCP_PORT", value));
     Require(doc.Set("FUZZ", "NEW_KEY", value));

@@ -1,5 +1,7 @@
 #include "settings/ini_document.h"
 
+#include "legacy_text.h"
+
 #include <platform/text.h>
 
 #include <algorithm>
@@ -93,7 +95,10 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
         doc.encoding_ = Encoding::Utf16Be;
         text = DecodeUtf16(bytes.substr(2), true);
     } else {
-        text = bytes;
+        detail::UnmarkedText decoded = detail::DecodeUnmarkedText(bytes);
+        text = std::move(decoded.text);
+        if (decoded.converted)
+            doc.encoding_ = Encoding::Legacy;
     }
 
     // A second byte-order mark (files converted twice) is not text either; left in place it
@@ -250,7 +255,9 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     }
     // A line break in a value would start a new line that the reader takes for a key or a
     // section of its own; such text can come from a user's entry, so it is flattened here.
-    std::string flat(value);
+    // Bytes that are not UTF-8 would make the saved file read as the legacy code page next
+    // time, turning every other non-ASCII text in it into the wrong characters.
+    std::string flat = detail::ToValidUtf8(value);
     std::replace_if(
         flat.begin(), flat.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     std::string encoded = QuoteIniValue(flat);

@@ -171,12 +171,12 @@ TEST(IniDocument, EveryLineKeepsItsOwnLineEnd) {
     }
 }
 
-TEST(IniDocument, UndecodableBytesStayAsTheyWere) {
-    // Shift-JIS text in a value and a stray byte in a comment: not UTF-8, kept byte for byte.
-    const std::string original = "[S]\nGAME_USER=\x83\x65\x83\x58\x83\x67\n;\xFF\nk=1\n";
+TEST(IniDocument, UndecodableBytesAfterAUtf8BomStayAsTheyWere) {
+    // The mark says UTF-8, so bytes that are not are kept byte for byte in lines not written.
+    const std::string original = "\xEF\xBB\xBF[S]\nGAME_USER=\x83\x65\x83\x58\n;\xFF\nk=1\n";
     auto doc = IniDocument::Parse(original);
     ASSERT_TRUE(doc.Set("S", "k", "2"));
-    EXPECT_EQ(doc.Serialize(), "[S]\nGAME_USER=\x83\x65\x83\x58\x83\x67\n;\xFF\nk=2\n");
+    EXPECT_EQ(doc.Serialize(), "\xEF\xBB\xBF[S]\nGAME_USER=\x83\x65\x83\x58\n;\xFF\nk=2\n");
 }
 
 TEST(IniDocument, OverlongLinesAndManyKeysAreHandled) {

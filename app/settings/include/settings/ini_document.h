@@ -19,16 +19,20 @@ namespace settings {
 /// without `=`, text before the first section, undecodable bytes) is kept exactly as it was, so
 /// a save changes only the values that were written.
 ///
-/// Text is UTF-8 inside; Parse() accepts UTF-8 with or without BOM and UTF-16 with BOM.
+/// Text is UTF-8 inside; Parse() accepts UTF-8 with or without BOM, UTF-16 with BOM, and text
+/// without BOM in the legacy Windows code page (see legacy_text.h) when it is not UTF-8.
 class IniDocument {
   public:
     /// How the file was encoded when it was read; Serialize() keeps the line-end style and a
-    /// UTF-8 BOM, and writes UTF-8 in every case.
-    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+    /// UTF-8 BOM, and writes UTF-8 in every case. `Legacy`: no BOM and not UTF-8, decoded (at
+    /// least in part) from the legacy code page; it is written back as UTF-8 without BOM.
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Legacy };
 
     IniDocument() = default;
 
-    /// Parses the raw bytes of a file. Never fails: undecodable bytes stay in their lines.
+    /// Parses the raw bytes of a file. Never fails: bytes undecodable in every encoding read as
+    /// U+FFFD (after a UTF-8 BOM, or without a legacy code page converter, they stay in their
+    /// lines as they were).
     static IniDocument Parse(std::string_view bytes);
 
     /// The file text to write: UTF-8 (with BOM only when the file had a UTF-8 BOM). Every line
@@ -47,7 +51,8 @@ class IniDocument {
     /// key's spelling and the blanks around it), or adds `key=value` after the last key of the
     /// section, or adds the section at the end. Fails (false) for names that cannot be written
     /// as one line: a section with `]` or a line break, a key with `=` or a line break, an
-    /// empty name. Line breaks inside `value` become blanks so that a value can never add lines.
+    /// empty name. Line breaks inside `value` become blanks so that a value can never add lines,
+    /// and ill-formed UTF-8 in it becomes U+FFFD so the saved file stays UTF-8.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
     /// Removes every section of that name with all its lines. False when there was none.
