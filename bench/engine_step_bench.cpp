@@ -24,7 +24,9 @@ std::atomic<long> gAllocations{0};
 }  // namespace
 
 // Counting replacements of the global allocation functions; exported so the library's own
-// allocations are counted too.
+// allocations are counted too. GCC 12 pairs the inlined replacement delete with the library's
+// operator new and warns about a mismatch that cannot happen: both sides are the ones below.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 __attribute__((visibility("default"))) void* operator new(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n == 0 ? 1 : n)) {
