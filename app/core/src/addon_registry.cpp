@@ -39,27 +39,6 @@ bool ScanToken(std::u16string_view token, SupportToken& out) {
     return true;
 }
 
-template <typename Fn>
-bool Resolve(const platform::DynamicLibrary& lib, const char* name, Fn& fn) {
-    fn = lib.Function<Fn>(name);
-    return fn != nullptr;
-}
-
-bool ResolveAll(const platform::DynamicLibrary& lib, AddonEntry& e) {
-    return Resolve(lib, "GetSupportProcess", e.GetSupportProcess) &&
-           Resolve(lib, "GetDLLDescription", e.GetDLLDescription) &&
-           Resolve(lib, "GetDLLVersion", e.GetDLLVersion) &&
-           Resolve(lib, "GetAPIVersion", e.GetAPIVersion) &&
-           Resolve(lib, "GetDLLName", e.GetDLLName) && Resolve(lib, "IsSupport", e.IsSupport) &&
-           Resolve(lib, "InitializeDLL", e.InitializeDLL) &&
-           Resolve(lib, "FinalizeDLL", e.FinalizeDLL) &&
-           Resolve(lib, "GetUseGameSetting", e.GetUseGameSetting) &&
-           Resolve(lib, "GetSupportMotion", e.GetSupportMotion) &&
-           Resolve(lib, "GetDataPhysics", e.GetDataPhysics) &&
-           Resolve(lib, "GetDataAxis", e.GetDataAxis) &&
-           Resolve(lib, "GetDefaultSettingData", e.GetDefaultSettingData);
-}
-
 // Reads an addon's constant text without trusting its length: at most `limit` units.
 std::u16string BoundedText(const char16_t* text, size_t limit) {
     std::u16string out;
@@ -140,9 +119,8 @@ int AddonRegistry::LoadAddons(const std::filesystem::path& folder) {
         if (!lib)
             continue;
         AddonEntry proto;
-        if (!ResolveAll(*lib, proto))
-            continue;
-        if (proto.GetAPIVersion() != ORMCS_ADDON_API_VERSION)
+        // The same check every host applies: all exports present and the expected API version.
+        if (!ResolveAddonFunctions([&lib](const char* name) { return lib->Symbol(name); }, proto))
             continue;
         proto.module = lib;
 

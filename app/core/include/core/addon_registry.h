@@ -15,6 +15,7 @@
 #include <ormcs/actuator_setting.h>
 #include <ormcs/setting_data.h>
 #include <ormcs/vehicle_info.h>
+#include <ormcs_addon/addon_functions.h>
 #include <ormcs_addon/addon_interface.h>
 
 #include "core/settings_store.h"
@@ -22,24 +23,12 @@
 
 namespace core {
 
-/// One supported game of a loaded addon (copied by value when handed out). The copy keeps the
-/// addon's library loaded, so a run thread holding an entry never calls into unloaded code.
-struct AddonEntry {
+/// One supported game of a loaded addon (copied by value when handed out): the addon's resolved
+/// exports plus the game's title. The copy keeps the addon's library loaded, so a run thread
+/// holding an entry never calls into unloaded code.
+struct AddonEntry : AddonFunctions {
     std::shared_ptr<platform::DynamicLibrary> module;  ///< the addon library
     char16_t title[kGameKeyChars] = {};                ///< title of the game from the support list
-    PFN_GetSupportProcess GetSupportProcess = nullptr;
-    PFN_GetDLLDescription GetDLLDescription = nullptr;
-    PFN_GetDLLVersion GetDLLVersion = nullptr;
-    PFN_GetAPIVersion GetAPIVersion = nullptr;
-    PFN_GetDLLName GetDLLName = nullptr;
-    PFN_IsSupport IsSupport = nullptr;
-    PFN_InitializeDLL InitializeDLL = nullptr;
-    PFN_FinalizeDLL FinalizeDLL = nullptr;
-    PFN_GetUseGameSetting GetUseGameSetting = nullptr;
-    PFN_GetSupportMotion GetSupportMotion = nullptr;
-    PFN_GetDataPhysics GetDataPhysics = nullptr;
-    PFN_GetDataAxis GetDataAxis = nullptr;
-    PFN_GetDefaultSettingData GetDefaultSettingData = nullptr;
 };
 
 /// How a running game was found.
