@@ -399,19 +399,8 @@ void RunMachine::SerialTcpState() {
                 state_ = 18;
                 break;
             }
-            const int sampling = match_.setting.game.GAME_SAMPLING;
-            if (Elapsed(kSlotSampling) >= static_cast<uint64_t>(sampling < 0 ? 0 : sampling)) {
-                Restart(kSlotSampling);
-                if (!SendTick(prev_ != 16 || needApply_)) {
-                    state_ = OnSendFailure(15, 13, kSlotHome);
-                    break;
-                }
-                failures_ = 0;
-                if (!motionRunningReported_) {
-                    motionRunningReported_ = true;
-                    PostMain(kMainGameRunning);
-                }
-            }
+            if (!TickWhenDue(kSlotSampling, prev_ != 16, 15, 13, kSlotHome))
+                break;
             prev_ = 16;
             if (Elapsed(kSlotRunAlive) >= 1000) {
                 Restart(kSlotRunAlive);
@@ -434,6 +423,24 @@ void RunMachine::SerialTcpState() {
             state_ = 1;
             break;
     }
+}
+
+bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
+                             int homeSlot) {
+    const int sampling = match_.setting.game.GAME_SAMPLING;
+    if (Elapsed(samplingSlot) < static_cast<uint64_t>(sampling < 0 ? 0 : sampling))
+        return true;
+    Restart(samplingSlot);
+    if (!SendTick(firstTick || needApply_)) {
+        state_ = OnSendFailure(retryState, searchState, homeSlot);
+        return false;
+    }
+    failures_ = 0;
+    if (!motionRunningReported_) {
+        motionRunningReported_ = true;
+        PostMain(kMainGameRunning);
+    }
+    return true;
 }
 
 int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {
@@ -461,31 +468,104 @@ void RunMachine::LoseGame() {
     remote_.Clear();
 }
 
+// ---- field buses ---------------------------------------------------------------------------
+
+// The state numbers and timer slots where the two field-bus paths differ. From port open to
+// motion their steps are the same; how they get connected differs and stays in each path.
+struct RunMachine::FieldBusPath {
+    int open;    ///< opens the port every 2 s
+    int opened;  ///< next state once the port is open
+    int search;  ///< looks for a game every second
+    int retry;   ///< after a failed tick that did not yet give up
+    int run;     ///< sends ticks at the game's sampling rate
+    int idle;    ///< motion switched off
+    int openSlot;
+    int searchSlot;
+    int settleSlot;  ///< motion waits 10 s from this slot's start
+    int samplingSlot;
+    int homeSlot;
+    int (EngineApi::*slaveCount)();
+};
+
+void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
+    PostMain(kMainPreparing);
+    if (Elapsed(bus.openSlot) < 2000)
+        return;
+    PostStep(kStepPortOpen, kStateStarted);
+    Restart(bus.openSlot);
+    if (engine_.OpenControlMiconEX(&com_) == 1) {
+        PostStep(kStepPortOpen, kStateFieldBusOpen + (engine_.*bus.slaveCount)());
+        state_ = bus.opened;
+    } else {
+        PostStep(kStepPortOpen, kStateFailed);
+        Restart(bus.openSlot);
+    }
+}
+
+void RunMachine::FieldBusConnected(int nextState) {
+    PostStep(kStepConnect, kStateOk);
+    board_.valid = 1;
+    std::memcpy(board_.version, "131", 3);
+    PostVersion(board_.version);
+    state_ = nextState;
+}
+
+void RunMachine::SearchOnFieldBus(const FieldBusPath& bus) {
+    motionRunningReported_ = false;
+    if (!MotionEnabled()) {
+        state_ = bus.idle;
+        return;
+    }
+    if (Elapsed(bus.searchSlot) >= 1000) {
+        Restart(bus.searchSlot);
+        engine_.SendControlMiconDefPos(&board_, 0);
+        if (GameSearch())
+            state_ = bus.run;
+    }
+}
+
+void RunMachine::RunOnFieldBus(const FieldBusPath& bus) {
+    if (!MotionEnabled()) {
+        state_ = bus.idle;
+        return;
+    }
+    if (Elapsed(bus.settleSlot) < 10000) {
+        engine_.SendControlMiconDefPos(&board_, 0);
+        return;
+    }
+    TickWhenDue(bus.samplingSlot, prevPassState_ != bus.run, bus.retry, bus.search, bus.homeSlot);
+}
+
+void RunMachine::IdleOnFieldBus(const FieldBusPath& bus) {
+    PostMain(kMainConnecting);
+    PostStep(kStepSearch, kStateBlank);
+    if (MotionEnabled())
+        state_ = bus.search;
+}
+
 // ---- EtherCAT -------------------------------------------------------------------------------
 
 void RunMachine::EtherCatState() {
+    // The settle slot restarts on each servo-on report (see Pass()).
+    static constexpr FieldBusPath kEtherCatPath{20,
+                                                21,
+                                                23,
+                                                24,
+                                                25,
+                                                27,
+                                                kSlotEcatOpen,
+                                                kSlotEcatSearch,
+                                                kSlotEcatServoOn,
+                                                kSlotEcatSampling,
+                                                kSlotEcatHome,
+                                                &EngineApi::GetSlaveCntECat};
     switch (state_) {
         case 20:
-            PostMain(kMainPreparing);
-            if (Elapsed(kSlotEcatOpen) < 2000)
-                break;
-            PostStep(kStepPortOpen, kStateStarted);
-            Restart(kSlotEcatOpen);
-            if (engine_.OpenControlMiconEX(&com_) == 1) {
-                PostStep(kStepPortOpen, kStateFieldBusOpen + engine_.GetSlaveCntECat());
-                state_ = 21;
-            } else {
-                PostStep(kStepPortOpen, kStateFailed);
-                Restart(kSlotEcatOpen);
-            }
+            OpenFieldBus(kEtherCatPath);
             break;
         case 21:
             if (lastRecv_ != 0) {
-                PostStep(kStepConnect, kStateOk);
-                board_.valid = 1;
-                std::memcpy(board_.version, "131", 3);
-                PostVersion(board_.version);
-                state_ = 23;
+                FieldBusConnected(23);
             } else {
                 Restart(kSlotEcatReply);
                 state_ = 22;
@@ -503,51 +583,16 @@ void RunMachine::EtherCatState() {
             }
             break;
         case 23:
-            motionRunningReported_ = false;
-            if (!MotionEnabled()) {
-                state_ = 27;
-                break;
-            }
-            if (Elapsed(kSlotEcatSearch) >= 1000) {
-                Restart(kSlotEcatSearch);
-                engine_.SendControlMiconDefPos(&board_, 0);
-                if (GameSearch())
-                    state_ = 25;
-            }
+            SearchOnFieldBus(kEtherCatPath);
             break;
         case 24:
             state_ = 25;
             break;
-        case 25: {
-            if (!MotionEnabled()) {
-                state_ = 27;
-                break;
-            }
-            if (Elapsed(kSlotEcatServoOn) < 10000) {
-                // The drives settle for 10 s after each servo-on report.
-                engine_.SendControlMiconDefPos(&board_, 0);
-                break;
-            }
-            const int sampling = match_.setting.game.GAME_SAMPLING;
-            if (Elapsed(kSlotEcatSampling) >= static_cast<uint64_t>(sampling < 0 ? 0 : sampling)) {
-                Restart(kSlotEcatSampling);
-                if (!SendTick(prevPassState_ != 25 || needApply_)) {
-                    state_ = OnSendFailure(24, 23, kSlotEcatHome);
-                    break;
-                }
-                failures_ = 0;
-                if (!motionRunningReported_) {
-                    motionRunningReported_ = true;
-                    PostMain(kMainGameRunning);
-                }
-            }
+        case 25:
+            RunOnFieldBus(kEtherCatPath);
             break;
-        }
         case 27:
-            PostMain(kMainConnecting);
-            PostStep(kStepSearch, kStateBlank);
-            if (MotionEnabled())
-                state_ = 23;
+            IdleOnFieldBus(kEtherCatPath);
             break;
         default:
             state_ = 20;
@@ -558,20 +603,22 @@ void RunMachine::EtherCatState() {
 // ---- Motionnet ------------------------------------------------------------------------------
 
 void RunMachine::MotionnetState() {
+    // The settle slot is only set when the thread starts: motion begins 10 s after the run.
+    static constexpr FieldBusPath kMotionnetPath{28,
+                                                 29,
+                                                 31,
+                                                 32,
+                                                 33,
+                                                 35,
+                                                 kSlotMnetOpen,
+                                                 kSlotMnetSearch,
+                                                 kSlotMnetSettle,
+                                                 kSlotMnetSampling,
+                                                 kSlotMnetHome,
+                                                 &EngineApi::GetSlaveCntMNet};
     switch (state_) {
         case 28:
-            PostMain(kMainPreparing);
-            if (Elapsed(kSlotMnetOpen) < 2000)
-                break;
-            PostStep(kStepPortOpen, kStateStarted);
-            Restart(kSlotMnetOpen);
-            if (engine_.OpenControlMiconEX(&com_) == 1) {
-                PostStep(kStepPortOpen, kStateFieldBusOpen + engine_.GetSlaveCntMNet());
-                state_ = 29;
-            } else {
-                PostStep(kStepPortOpen, kStateFailed);
-                Restart(kSlotMnetOpen);
-            }
+            OpenFieldBus(kMotionnetPath);
             break;
         case 29:
             Restart(kSlotMnetWindow);
@@ -586,62 +633,23 @@ void RunMachine::MotionnetState() {
             if (com_.MNET_CHECK_SLAVE && slaves != com_.MNET_SLAVE_CNT) {
                 PostStep(kStepConnect, kStateSlaveMismatch);
             } else if (lastRecv_ != 0 && engine_.GetSetonSlaveCntMNet() >= slaves) {
-                PostStep(kStepConnect, kStateOk);
-                board_.valid = 1;
-                std::memcpy(board_.version, "131", 3);
-                PostVersion(board_.version);
-                state_ = 31;
+                FieldBusConnected(31);
             } else {
                 PostStep(kStepConnect, kStateStarted);
             }
             break;
         }
         case 31:
-            motionRunningReported_ = false;
-            if (!MotionEnabled()) {
-                state_ = 35;
-                break;
-            }
-            if (Elapsed(kSlotMnetSearch) >= 1000) {
-                Restart(kSlotMnetSearch);
-                engine_.SendControlMiconDefPos(&board_, 0);
-                if (GameSearch())
-                    state_ = 33;
-            }
+            SearchOnFieldBus(kMotionnetPath);
             break;
         case 32:
             state_ = 33;
             break;
-        case 33: {
-            if (!MotionEnabled()) {
-                state_ = 35;
-                break;
-            }
-            // Slot 34 is only set when the thread starts: motion begins 10 s after the run.
-            if (Elapsed(kSlotMnetSettle) < 10000) {
-                engine_.SendControlMiconDefPos(&board_, 0);
-                break;
-            }
-            const int sampling = match_.setting.game.GAME_SAMPLING;
-            if (Elapsed(kSlotMnetSampling) >= static_cast<uint64_t>(sampling < 0 ? 0 : sampling)) {
-                Restart(kSlotMnetSampling);
-                if (!SendTick(prevPassState_ != 33 || needApply_)) {
-                    state_ = OnSendFailure(32, 31, kSlotMnetHome);
-                    break;
-                }
-                failures_ = 0;
-                if (!motionRunningReported_) {
-                    motionRunningReported_ = true;
-                    PostMain(kMainGameRunning);
-                }
-            }
+        case 33:
+            RunOnFieldBus(kMotionnetPath);
             break;
-        }
         case 35:
-            PostMain(kMainConnecting);
-            PostStep(kStepSearch, kStateBlank);
-            if (MotionEnabled())
-                state_ = 31;
+            IdleOnFieldBus(kMotionnetPath);
             break;
         case 36:
             if (engine_.IsEMGMNet()) {

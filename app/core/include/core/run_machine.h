@@ -78,6 +78,14 @@ class RunMachine {
     void SerialTcpState();
     void EtherCatState();
     void MotionnetState();
+
+    // Steps both field-bus paths take, each with its own states and slots.
+    struct FieldBusPath;
+    void OpenFieldBus(const FieldBusPath& bus);
+    void FieldBusConnected(int nextState);
+    void SearchOnFieldBus(const FieldBusPath& bus);
+    void RunOnFieldBus(const FieldBusPath& bus);
+    void IdleOnFieldBus(const FieldBusPath& bus);
     void InternalOutput();
 
     /// Looks for a running game (processes, then shared memories) and initialises its addon.
@@ -89,6 +97,11 @@ class RunMachine {
     bool AcceptRemote(const RemoteSettingPayload& request) const;
     void ApplyRemote();
     void CheckDrivingTime();
+    /// Sends one tick once the game's sampling period has passed on `samplingSlot`; `firstTick`
+    /// (or a pending apply) re-sends the settings. Returns false when the send failed and the
+    /// failure rule moved the state on.
+    bool TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
+                     int homeSlot);
     /// Shared send-failure rule. Returns the next state.
     int OnSendFailure(int retryState, int searchState, int homeSlot);
     void LoseGame();
