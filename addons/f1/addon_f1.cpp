@@ -1,13 +1,11 @@
 // addon_f1: Codemasters titles (F1 2010-2021, DiRT, GRID, WRC Generations) over UDP.
 
-#include <cstdint>
-
 #include "addon_export.h"
 #include "exe_name.h"
 #include "f1_decoder.h"
 #include "factory_settings.h"
 #include "sample_rules.h"
-#include "udp_server.h"
+#include "udp_adapter.h"
 
 namespace {
 
@@ -74,14 +72,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA* setting) {
     if (setting == nullptr)
         return 0;
     gLap.stationaryReference = 0.0f;
-    gServer.close();
-    if (!gServer.open(static_cast<std::uint16_t>(setting->game.GAME_PORT & 0xFFFF)))
-        return 0;
-    if (setting->game.GAME_DATA_BUFF_SIZE != 0 &&
-        !gServer.setReceiveBuffer(setting->game.GAME_DATA_BUFF_SIZE)) {
-        return 0;
-    }
-    return 1;
+    return addon::OpenGamePort(gServer, setting->game);
 }
 
 ADDON_EXPORT int FinalizeDLL() {
@@ -102,19 +93,10 @@ ADDON_EXPORT int GetDataPhysics(const char16_t* exeName, PhysicsData* data) {
     if (data == nullptr)
         return 0;
     const addon::f1::GameRules rules = addon::f1::RulesForExe(exeName);
-    std::uint8_t buffer[addon::CUDPServer::kMaxDatagram];
-    for (int i = 0; i < kDatagramsPerPoll; ++i) {
-        addon::ClearSample(*data);
-        int length = 0;
-        if (!gServer.receive(buffer, length) || length <= 0)
-            return 0;
-        if (addon::f1::DecodeDatagram(addon::ByteView(buffer, static_cast<std::size_t>(length)),
-                                      rules, gLap, *data)) {
-            return 1;
-        }
-    }
-    addon::ClearSample(*data);
-    return 0;
+    return addon::ReceiveSample(gServer, kDatagramsPerPoll, *data,
+                                [&rules](addon::ByteView bytes, PhysicsData& out) {
+                                    return addon::f1::DecodeDatagram(bytes, rules, gLap, out);
+                                });
 }
 
 ADDON_EXPORT int GetDataAxis(AxisData*) {

@@ -1,13 +1,11 @@
 // addon_forza: Forza Horizon 4 and 5, Forza Motorsport 7, through the games' data-out over UDP.
 
-#include <cstdint>
-
 #include "addon_export.h"
 #include "exe_name.h"
 #include "factory_settings.h"
 #include "forza_decoder.h"
 #include "sample_rules.h"
-#include "udp_server.h"
+#include "udp_adapter.h"
 
 namespace {
 
@@ -45,14 +43,7 @@ ADDON_EXPORT int IsSupport(AddonProcessHandle) {
 ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA* setting) {
     if (setting == nullptr)
         return 0;
-    gServer.close();
-    if (!gServer.open(static_cast<std::uint16_t>(setting->game.GAME_PORT & 0xFFFF)))
-        return 0;
-    if (setting->game.GAME_DATA_BUFF_SIZE != 0 &&
-        !gServer.setReceiveBuffer(setting->game.GAME_DATA_BUFF_SIZE)) {
-        return 0;
-    }
-    return 1;
+    return addon::OpenGamePort(gServer, setting->game);
 }
 
 ADDON_EXPORT int FinalizeDLL() {
@@ -71,19 +62,7 @@ ADDON_EXPORT int GetSupportMotion(const char16_t*) {
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (data == nullptr)
         return 0;
-    std::uint8_t buffer[addon::CUDPServer::kMaxDatagram];
-    for (int i = 0; i < kDatagramsPerPoll; ++i) {
-        addon::ClearSample(*data);
-        int length = 0;
-        if (!gServer.receive(buffer, length) || length <= 0)
-            return 0;
-        if (addon::forza::DecodeDatagram(addon::ByteView(buffer, static_cast<std::size_t>(length)),
-                                         *data)) {
-            return 1;
-        }
-    }
-    addon::ClearSample(*data);
-    return 0;
+    return addon::ReceiveSample(gServer, kDatagramsPerPoll, *data, addon::forza::DecodeDatagram);
 }
 
 ADDON_EXPORT int GetDataAxis(AxisData*) {

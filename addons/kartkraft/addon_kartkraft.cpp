@@ -1,13 +1,11 @@
 // addon_kartkraft: KartKraft over UDP (one FlatBuffers frame per datagram).
 
-#include <cstdint>
-
 #include "addon_export.h"
 #include "exe_name.h"
 #include "factory_settings.h"
 #include "kartkraft_decoder.h"
 #include "sample_rules.h"
-#include "udp_server.h"
+#include "udp_adapter.h"
 
 namespace {
 
@@ -42,14 +40,7 @@ ADDON_EXPORT int IsSupport(AddonProcessHandle) {
 ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA* setting) {
     if (setting == nullptr)
         return 0;
-    gServer.close();
-    if (!gServer.open(static_cast<std::uint16_t>(setting->game.GAME_PORT & 0xFFFF)))
-        return 0;
-    if (setting->game.GAME_DATA_BUFF_SIZE != 0 &&
-        !gServer.setReceiveBuffer(setting->game.GAME_DATA_BUFF_SIZE)) {
-        return 0;
-    }
-    return 1;
+    return addon::OpenGamePort(gServer, setting->game);
 }
 
 ADDON_EXPORT int FinalizeDLL() {
@@ -68,18 +59,8 @@ ADDON_EXPORT int GetSupportMotion(const char16_t*) {
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (data == nullptr)
         return 0;
-    addon::ClearSample(*data);
-    // FlatBuffers reads scalars in place: keep the frame aligned for them.
-    alignas(8) std::uint8_t buffer[addon::CUDPServer::kMaxDatagram];
-    int length = 0;
-    if (!gServer.receive(buffer, length) || length <= 0)
-        return 0;
-    if (addon::kartkraft::DecodeDatagram(addon::ByteView(buffer, static_cast<std::size_t>(length)),
-                                         *data)) {
-        return 1;
-    }
-    addon::ClearSample(*data);
-    return 0;
+    // One frame per poll; FlatBuffers reads it in place, which the aligned buffer allows.
+    return addon::ReceiveSample(gServer, 1, *data, addon::kartkraft::DecodeDatagram);
 }
 
 ADDON_EXPORT int GetDataAxis(AxisData*) {

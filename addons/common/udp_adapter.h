@@ -1,0 +1,41 @@
+/// @file udp_adapter.h
+/// @brief The two steps every UDP telemetry adapter takes the same way: opening its port for a
+/// game, and turning the next datagrams into one sample.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <ormcs/physics_data.h>
+#include <ormcs/setting_data.h>
+
+#include "byte_reader.h"
+#include "sample_rules.h"
+#include "udp_server.h"
+
+namespace addon {
+
+/// (Re)opens `server` on the game's port and, when the game sets one, applies its receive-buffer
+/// size. 1 on success, 0 on failure.
+int OpenGamePort(CUDPServer& server, const GameSetting& game);
+
+/// Reads up to `maxDatagrams` datagrams until `decode(ByteView, PhysicsData&)` accepts one.
+/// 1 when one was decoded into `data`; 0 after a time-out, a receive failure or when none was
+/// accepted, with `data` cleared (a rejected datagram may have written part of it).
+template <typename Decode>
+int ReceiveSample(CUDPServer& server, int maxDatagrams, PhysicsData& data, Decode&& decode) {
+    // Some frame formats read scalars in place: keep every frame aligned for them.
+    alignas(8) std::uint8_t buffer[CUDPServer::kMaxDatagram];
+    for (int i = 0; i < maxDatagrams; ++i) {
+        ClearSample(data);
+        int length = 0;
+        if (!server.receive(buffer, length) || length <= 0)
+            return 0;
+        if (decode(ByteView(buffer, static_cast<std::size_t>(length)), data))
+            return 1;
+    }
+    ClearSample(data);
+    return 0;
+}
+
+}  // namespace addon
