@@ -11,6 +11,7 @@
 // With --discovery-port the board also answers the network search request on that UDP port
 // (0 = any free port) with its version and TCP port, and a second line says where:
 //   "discovery <udp port>"
+// Several simulators may answer on one port (give the later ones the port the first reported).
 //
 // Faults on command, from standard input (one per line) or by signal:
 //   drop      close the connection (TCP) or replace the pseudo-terminal      (SIGUSR1)
@@ -181,10 +182,12 @@ int main(int argc, char** argv) {
     }
 
     // The search answer: a UDP socket on any address, so the broadcast request reaches it.
+    // Address reuse lets several simulators share one search port, as boards on one network do;
+    // Linux hands a copy of each broadcast to every socket bound to the port this way.
     platform::Socket discovery;
     if (opt.discoveryPort >= 0) {
         discovery = platform::Socket::Udp();
-        if (!discovery.valid() ||
+        if (!discovery.valid() || !discovery.SetReuseAddress() ||
             !discovery.Bind(0, static_cast<std::uint16_t>(opt.discoveryPort))) {
             std::fprintf(stderr, "board_sim: cannot bind UDP port %d\n", opt.discoveryPort);
             return 1;
