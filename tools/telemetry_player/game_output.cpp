@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "angles.h"
+
 #include "kartkraft_frame_generated.h"
 
 namespace player {
@@ -21,15 +23,6 @@ void Put(std::uint8_t* base, std::size_t offset, T value) {
 
 void PutF(std::uint8_t* base, std::size_t offset, double value) {
     Put(base, offset, static_cast<float>(value));
-}
-
-double Wrap(double a) {
-    a = std::fmod(a, 2 * kPi);
-    if (a > kPi)
-        a -= 2 * kPi;
-    if (a < -kPi)
-        a += 2 * kPi;
-    return a;
 }
 
 // ---- iRacing layout ----
@@ -116,7 +109,7 @@ std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s, bool ge
     float f[38] = {};
     // The car's right-pointing unit vector from its heading, as the games give it: the reader
     // recovers yaw = h - pi/2 from it.
-    const double h = Wrap(s.heading + kPi / 2);
+    const double h = addon::WrapAngle(s.heading + kPi / 2);
     const double travel = s.heading + std::atan2(s.lateralVelocity, s.speed);
     const double v = std::hypot(s.speed, s.lateralVelocity);
     f[0] = static_cast<float>(s.time);

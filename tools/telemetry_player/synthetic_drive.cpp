@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "angles.h"
+
 namespace player {
 namespace {
 
@@ -38,15 +40,6 @@ constexpr double kGearRpmPerKmh[] = {0.0, 120.0, 85.0, 65.0, 52.0, 44.0, 38.0};
 constexpr int kTopGear = 6;
 const char* const kCars[] = {"demo_gt3", "demo_touring"};
 
-double Wrap(double a) {
-    a = std::fmod(a, 2 * kPi);
-    if (a > kPi)
-        a -= 2 * kPi;
-    if (a < -kPi)
-        a += 2 * kPi;
-    return a;
-}
-
 }  // namespace
 
 SyntheticDrive::SyntheticDrive() {
@@ -66,7 +59,7 @@ SyntheticDrive::SyntheticDrive() {
             double yawRate = p.weave ? p.yawRate * std::sin(t * 0.9) : p.yawRate;
             if (s.speed < 1.0)
                 yawRate = 0.0;
-            s.heading = Wrap(s.heading + yawRate * kStep);
+            s.heading = addon::WrapAngle(s.heading + yawRate * kStep);
             s.longitudinalG = accel / kG;
             s.lateralG = s.speed * yawRate / kG;
             s.verticalG = 1.0 + 0.04 * std::sin(t * 13.0) * std::min(1.0, s.speed / 20.0);
