@@ -5,9 +5,31 @@
 #include <platform/text.h>
 
 #include <bit>
+#include <cstdint>
 #include <string>
 
 namespace settings {
+
+/// One key of a motion group: its name and the group's int or double field that holds it. One
+/// table per group serves both loading and saving, so the two can never list different keys or
+/// orders.
+template <class Group>
+struct MotionKey {
+    const char16_t* name;
+    std::int32_t Group::*intField;
+    double Group::*doubleField;
+};
+
+template <class Group>
+constexpr MotionKey<Group> IntKey(const char16_t* name, std::int32_t Group::*field) {
+    return {name, field, nullptr};
+}
+
+template <class Group>
+constexpr MotionKey<Group> DoubleKey(const char16_t* name, double Group::*field) {
+    return {name, nullptr, field};
+}
+
 namespace {
 
 // Doubles are stored as their bytes in memory order, as the 32-bit x86 original wrote them.
@@ -16,6 +38,55 @@ static_assert(std::endian::native == std::endian::little, "structure values assu
 std::u16string Indexed(const char16_t* prefix, int i) {
     return prefix + platform::Utf8ToUtf16(std::to_string(i));
 }
+
+constexpr MotionKey<BodySetting> kBodyKeys[] = {
+    IntKey(u"BODY_MODE", &BodySetting::BODY_MODE),
+    IntKey(u"BODY_AMSD_SPEED", &BodySetting::BODY_AMSD_SPEED),
+    IntKey(u"BODY_AMSD_ACCEL", &BodySetting::BODY_AMSD_ACCEL),
+    IntKey(u"BODY_AMSD_SLOWDOWN", &BodySetting::BODY_AMSD_SLOWDOWN),
+    IntKey(u"BODY_AVG", &BodySetting::BODY_AVG),
+    DoubleKey(u"BODY_RATE_FR", &BodySetting::BODY_RATE_FR),
+    DoubleKey(u"BODY_RATE_FL", &BodySetting::BODY_RATE_FL),
+    DoubleKey(u"BODY_RATE_UD", &BodySetting::BODY_RATE_UD),
+    IntKey(u"BODY_EFFECT", &BodySetting::BODY_EFFECT),
+};
+
+constexpr MotionKey<ChairSetting> kChairKeys[] = {
+    IntKey(u"CHAIR_MODE", &ChairSetting::CHAIR_MODE),
+    IntKey(u"CHAIR_AMSD_SPEED", &ChairSetting::CHAIR_AMSD_SPEED),
+    IntKey(u"CHAIR_AMSD_ACCEL", &ChairSetting::CHAIR_AMSD_ACCEL),
+    IntKey(u"CHAIR_AMSD_SLOWDOWN", &ChairSetting::CHAIR_AMSD_SLOWDOWN),
+    IntKey(u"CHAIR_AMSD2_SPEED", &ChairSetting::CHAIR_AMSD2_SPEED),
+    IntKey(u"CHAIR_AMSD2_ACCEL", &ChairSetting::CHAIR_AMSD2_ACCEL),
+    IntKey(u"CHAIR_AMSD2_SLOWDOWN", &ChairSetting::CHAIR_AMSD2_SLOWDOWN),
+    IntKey(u"CHAIR_AVG", &ChairSetting::CHAIR_AVG),
+    DoubleKey(u"CHAIR_RATE_FB", &ChairSetting::CHAIR_RATE_FB),
+    DoubleKey(u"CHAIR_RATE_RL", &ChairSetting::CHAIR_RATE_RL),
+    DoubleKey(u"CHAIR_RATE_R_R", &ChairSetting::CHAIR_RATE_R_R),
+    DoubleKey(u"CHAIR_RATE_R_F", &ChairSetting::CHAIR_RATE_R_F),
+    DoubleKey(u"CHAIR_SLIDE_S", &ChairSetting::CHAIR_SLIDE_S),
+};
+
+constexpr MotionKey<BodyBaseSetting> kBodyBaseKeys[] = {
+    IntKey(u"BODYBASE_MODE", &BodyBaseSetting::BODYBASE_MODE),
+    IntKey(u"BODYBASE_F_AMSD_SPEED", &BodyBaseSetting::BODYBASE_F_AMSD_SPEED),
+    IntKey(u"BODYBASE_F_AMSD_ACCEL", &BodyBaseSetting::BODYBASE_F_AMSD_ACCEL),
+    IntKey(u"BODYBASE_F_AMSD_SLOWDOWN", &BodyBaseSetting::BODYBASE_F_AMSD_SLOWDOWN),
+    IntKey(u"BODYBASE_R_AMSD_SPEED", &BodyBaseSetting::BODYBASE_R_AMSD_SPEED),
+    IntKey(u"BODYBASE_R_AMSD_ACCEL", &BodyBaseSetting::BODYBASE_R_AMSD_ACCEL),
+    IntKey(u"BODYBASE_R_AMSD_SLOWDOWN", &BodyBaseSetting::BODYBASE_R_AMSD_SLOWDOWN),
+    DoubleKey(u"BODYBASE_OVER_F", &BodyBaseSetting::BODYBASE_OVER_F),
+    DoubleKey(u"BODYBASE_OVER_R", &BodyBaseSetting::BODYBASE_OVER_R),
+    DoubleKey(u"BODYBASE_REAR_MODOSHI", &BodyBaseSetting::BODYBASE_REAR_MODOSHI),
+    DoubleKey(u"BODYBASE_REAR_ZERO", &BodyBaseSetting::BODYBASE_REAR_ZERO),
+    DoubleKey(u"BODYBASE_FRONT_MODOSHI", &BodyBaseSetting::BODYBASE_FRONT_MODOSHI),
+    DoubleKey(u"BODYBASE_FRONT_ZERO", &BodyBaseSetting::BODYBASE_FRONT_ZERO),
+    DoubleKey(u"BODYBASE_MULTI_4", &BodyBaseSetting::BODYBASE_MULTI_4),
+    DoubleKey(u"BODYBASE_MULTI_5", &BodyBaseSetting::BODYBASE_MULTI_5),
+    DoubleKey(u"BODYBASE_MULTI_7", &BodyBaseSetting::BODYBASE_MULTI_7),
+    DoubleKey(u"BODYBASE_MULTI_8", &BodyBaseSetting::BODYBASE_MULTI_8),
+    DoubleKey(u"BODYBASE_MULTI_9", &BodyBaseSetting::BODYBASE_MULTI_9),
+};
 
 }  // namespace
 
@@ -29,20 +100,36 @@ int CIniFileMotion::WriteDouble(const char16_t* section, const char16_t* key, do
     return WriteStruct(section, key, &value, sizeof value);
 }
 
+template <class Group, size_t N>
+void CIniFileMotion::ReadKeys(const char16_t* section, const MotionKey<Group> (&keys)[N],
+                              Group& out) {
+    for (const auto& key : keys) {
+        if (key.intField != nullptr)
+            ReadIntOr(section, key.name, out.*key.intField);
+        else
+            ReadDoubleOr(section, key.name, out.*key.doubleField);
+    }
+}
+
+template <class Group, size_t N>
+int CIniFileMotion::WriteKeys(const char16_t* section, const MotionKey<Group> (&keys)[N],
+                              const Group& group) {
+    for (const auto& key : keys) {
+        const int ok = key.intField != nullptr
+                           ? WriteInt(section, key.name, group.*key.intField)
+                           : WriteDouble(section, key.name, group.*key.doubleField);
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
 int CIniFileMotion::LoadBody(const char16_t* section, BodySetting* out,
                              const BodySetting* defaults) {
     if (section == nullptr || out == nullptr || defaults == nullptr)
         return 0;
     *out = *defaults;
-    ReadIntOr(section, u"BODY_MODE", out->BODY_MODE);
-    ReadIntOr(section, u"BODY_AMSD_SPEED", out->BODY_AMSD_SPEED);
-    ReadIntOr(section, u"BODY_AMSD_ACCEL", out->BODY_AMSD_ACCEL);
-    ReadIntOr(section, u"BODY_AMSD_SLOWDOWN", out->BODY_AMSD_SLOWDOWN);
-    ReadIntOr(section, u"BODY_AVG", out->BODY_AVG);
-    ReadDoubleOr(section, u"BODY_RATE_FR", out->BODY_RATE_FR);
-    ReadDoubleOr(section, u"BODY_RATE_FL", out->BODY_RATE_FL);
-    ReadDoubleOr(section, u"BODY_RATE_UD", out->BODY_RATE_UD);
-    ReadIntOr(section, u"BODY_EFFECT", out->BODY_EFFECT);
+    ReadKeys(section, kBodyKeys, *out);
     return 1;
 }
 
@@ -51,19 +138,7 @@ int CIniFileMotion::LoadChair(const char16_t* section, ChairSetting* out,
     if (section == nullptr || out == nullptr || defaults == nullptr)
         return 0;
     *out = *defaults;
-    ReadIntOr(section, u"CHAIR_MODE", out->CHAIR_MODE);
-    ReadIntOr(section, u"CHAIR_AMSD_SPEED", out->CHAIR_AMSD_SPEED);
-    ReadIntOr(section, u"CHAIR_AMSD_ACCEL", out->CHAIR_AMSD_ACCEL);
-    ReadIntOr(section, u"CHAIR_AMSD_SLOWDOWN", out->CHAIR_AMSD_SLOWDOWN);
-    ReadIntOr(section, u"CHAIR_AMSD2_SPEED", out->CHAIR_AMSD2_SPEED);
-    ReadIntOr(section, u"CHAIR_AMSD2_ACCEL", out->CHAIR_AMSD2_ACCEL);
-    ReadIntOr(section, u"CHAIR_AMSD2_SLOWDOWN", out->CHAIR_AMSD2_SLOWDOWN);
-    ReadIntOr(section, u"CHAIR_AVG", out->CHAIR_AVG);
-    ReadDoubleOr(section, u"CHAIR_RATE_FB", out->CHAIR_RATE_FB);
-    ReadDoubleOr(section, u"CHAIR_RATE_RL", out->CHAIR_RATE_RL);
-    ReadDoubleOr(section, u"CHAIR_RATE_R_R", out->CHAIR_RATE_R_R);
-    ReadDoubleOr(section, u"CHAIR_RATE_R_F", out->CHAIR_RATE_R_F);
-    ReadDoubleOr(section, u"CHAIR_SLIDE_S", out->CHAIR_SLIDE_S);
+    ReadKeys(section, kChairKeys, *out);
     return 1;
 }
 
@@ -72,24 +147,7 @@ int CIniFileMotion::LoadBodyBase(const char16_t* section, BodyBaseSetting* out,
     if (section == nullptr || out == nullptr || defaults == nullptr)
         return 0;
     *out = *defaults;
-    ReadIntOr(section, u"BODYBASE_MODE", out->BODYBASE_MODE);
-    ReadIntOr(section, u"BODYBASE_F_AMSD_SPEED", out->BODYBASE_F_AMSD_SPEED);
-    ReadIntOr(section, u"BODYBASE_F_AMSD_ACCEL", out->BODYBASE_F_AMSD_ACCEL);
-    ReadIntOr(section, u"BODYBASE_F_AMSD_SLOWDOWN", out->BODYBASE_F_AMSD_SLOWDOWN);
-    ReadIntOr(section, u"BODYBASE_R_AMSD_SPEED", out->BODYBASE_R_AMSD_SPEED);
-    ReadIntOr(section, u"BODYBASE_R_AMSD_ACCEL", out->BODYBASE_R_AMSD_ACCEL);
-    ReadIntOr(section, u"BODYBASE_R_AMSD_SLOWDOWN", out->BODYBASE_R_AMSD_SLOWDOWN);
-    ReadDoubleOr(section, u"BODYBASE_OVER_F", out->BODYBASE_OVER_F);
-    ReadDoubleOr(section, u"BODYBASE_OVER_R", out->BODYBASE_OVER_R);
-    ReadDoubleOr(section, u"BODYBASE_REAR_MODOSHI", out->BODYBASE_REAR_MODOSHI);
-    ReadDoubleOr(section, u"BODYBASE_REAR_ZERO", out->BODYBASE_REAR_ZERO);
-    ReadDoubleOr(section, u"BODYBASE_FRONT_MODOSHI", out->BODYBASE_FRONT_MODOSHI);
-    ReadDoubleOr(section, u"BODYBASE_FRONT_ZERO", out->BODYBASE_FRONT_ZERO);
-    ReadDoubleOr(section, u"BODYBASE_MULTI_4", out->BODYBASE_MULTI_4);
-    ReadDoubleOr(section, u"BODYBASE_MULTI_5", out->BODYBASE_MULTI_5);
-    ReadDoubleOr(section, u"BODYBASE_MULTI_7", out->BODYBASE_MULTI_7);
-    ReadDoubleOr(section, u"BODYBASE_MULTI_8", out->BODYBASE_MULTI_8);
-    ReadDoubleOr(section, u"BODYBASE_MULTI_9", out->BODYBASE_MULTI_9);
+    ReadKeys(section, kBodyBaseKeys, *out);
     return 1;
 }
 
@@ -111,52 +169,15 @@ int CIniFileMotion::LoadShiftShock(const char16_t* section, ShiftShockSetting* o
 }
 
 int CIniFileMotion::SaveBody(const char16_t* section, const BodySetting& g) {
-    return WriteInt(section, u"BODY_MODE", g.BODY_MODE) &&
-           WriteInt(section, u"BODY_AMSD_SPEED", g.BODY_AMSD_SPEED) &&
-           WriteInt(section, u"BODY_AMSD_ACCEL", g.BODY_AMSD_ACCEL) &&
-           WriteInt(section, u"BODY_AMSD_SLOWDOWN", g.BODY_AMSD_SLOWDOWN) &&
-           WriteInt(section, u"BODY_AVG", g.BODY_AVG) &&
-           WriteDouble(section, u"BODY_RATE_FR", g.BODY_RATE_FR) &&
-           WriteDouble(section, u"BODY_RATE_FL", g.BODY_RATE_FL) &&
-           WriteDouble(section, u"BODY_RATE_UD", g.BODY_RATE_UD) &&
-           WriteInt(section, u"BODY_EFFECT", g.BODY_EFFECT);
+    return WriteKeys(section, kBodyKeys, g);
 }
 
 int CIniFileMotion::SaveChair(const char16_t* section, const ChairSetting& g) {
-    return WriteInt(section, u"CHAIR_MODE", g.CHAIR_MODE) &&
-           WriteInt(section, u"CHAIR_AMSD_SPEED", g.CHAIR_AMSD_SPEED) &&
-           WriteInt(section, u"CHAIR_AMSD_ACCEL", g.CHAIR_AMSD_ACCEL) &&
-           WriteInt(section, u"CHAIR_AMSD_SLOWDOWN", g.CHAIR_AMSD_SLOWDOWN) &&
-           WriteInt(section, u"CHAIR_AMSD2_SPEED", g.CHAIR_AMSD2_SPEED) &&
-           WriteInt(section, u"CHAIR_AMSD2_ACCEL", g.CHAIR_AMSD2_ACCEL) &&
-           WriteInt(section, u"CHAIR_AMSD2_SLOWDOWN", g.CHAIR_AMSD2_SLOWDOWN) &&
-           WriteInt(section, u"CHAIR_AVG", g.CHAIR_AVG) &&
-           WriteDouble(section, u"CHAIR_RATE_FB", g.CHAIR_RATE_FB) &&
-           WriteDouble(section, u"CHAIR_RATE_RL", g.CHAIR_RATE_RL) &&
-           WriteDouble(section, u"CHAIR_RATE_R_R", g.CHAIR_RATE_R_R) &&
-           WriteDouble(section, u"CHAIR_RATE_R_F", g.CHAIR_RATE_R_F) &&
-           WriteDouble(section, u"CHAIR_SLIDE_S", g.CHAIR_SLIDE_S);
+    return WriteKeys(section, kChairKeys, g);
 }
 
 int CIniFileMotion::SaveBodyBase(const char16_t* section, const BodyBaseSetting& g) {
-    return WriteInt(section, u"BODYBASE_MODE", g.BODYBASE_MODE) &&
-           WriteInt(section, u"BODYBASE_F_AMSD_SPEED", g.BODYBASE_F_AMSD_SPEED) &&
-           WriteInt(section, u"BODYBASE_F_AMSD_ACCEL", g.BODYBASE_F_AMSD_ACCEL) &&
-           WriteInt(section, u"BODYBASE_F_AMSD_SLOWDOWN", g.BODYBASE_F_AMSD_SLOWDOWN) &&
-           WriteInt(section, u"BODYBASE_R_AMSD_SPEED", g.BODYBASE_R_AMSD_SPEED) &&
-           WriteInt(section, u"BODYBASE_R_AMSD_ACCEL", g.BODYBASE_R_AMSD_ACCEL) &&
-           WriteInt(section, u"BODYBASE_R_AMSD_SLOWDOWN", g.BODYBASE_R_AMSD_SLOWDOWN) &&
-           WriteDouble(section, u"BODYBASE_OVER_F", g.BODYBASE_OVER_F) &&
-           WriteDouble(section, u"BODYBASE_OVER_R", g.BODYBASE_OVER_R) &&
-           WriteDouble(section, u"BODYBASE_REAR_MODOSHI", g.BODYBASE_REAR_MODOSHI) &&
-           WriteDouble(section, u"BODYBASE_REAR_ZERO", g.BODYBASE_REAR_ZERO) &&
-           WriteDouble(section, u"BODYBASE_FRONT_MODOSHI", g.BODYBASE_FRONT_MODOSHI) &&
-           WriteDouble(section, u"BODYBASE_FRONT_ZERO", g.BODYBASE_FRONT_ZERO) &&
-           WriteDouble(section, u"BODYBASE_MULTI_4", g.BODYBASE_MULTI_4) &&
-           WriteDouble(section, u"BODYBASE_MULTI_5", g.BODYBASE_MULTI_5) &&
-           WriteDouble(section, u"BODYBASE_MULTI_7", g.BODYBASE_MULTI_7) &&
-           WriteDouble(section, u"BODYBASE_MULTI_8", g.BODYBASE_MULTI_8) &&
-           WriteDouble(section, u"BODYBASE_MULTI_9", g.BODYBASE_MULTI_9);
+    return WriteKeys(section, kBodyBaseKeys, g);
 }
 
 int CIniFileMotion::SaveShiftShock(const char16_t* section, const ShiftShockSetting& g) {

@@ -4,9 +4,13 @@
 
 #include <ormcs/setting_data.h>
 
+#include <cstddef>
 #include <filesystem>
 
 namespace settings {
+
+template <class Group>
+struct MotionKey;
 
 /// Reads and writes the four motion groups of a section (`BODY_*`, `CHAIR_*`, `BODYBASE_*`,
 /// `SHIFTSHOCK_*`). Loading reads every key of a group in table order; a missing or unreadable
@@ -31,6 +35,12 @@ class CIniFileMotion : public CIniFileBase {
     /// Reads a double key (structure encoding), keeping `field` when missing or malformed.
     void ReadDoubleOr(const char16_t* section, const char16_t* key, double& field);
     int WriteDouble(const char16_t* section, const char16_t* key, double value);
+
+  private:
+    template <class Group, size_t N>
+    void ReadKeys(const char16_t* section, const MotionKey<Group> (&keys)[N], Group& out);
+    template <class Group, size_t N>
+    int WriteKeys(const char16_t* section, const MotionKey<Group> (&keys)[N], const Group& group);
 };
 
 /// Per-game records in `Setting.ini`, one section per game key.
