@@ -8,9 +8,8 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libsodium-dev libflatbuffers-dev flatbuffers-compiler
-    libevdev-dev libasound2-dev
+    libevdev-dev
     qt6-base-dev
-    socat
 )
 
 missing=()
