@@ -48,9 +48,12 @@ constexpr int kMaxAliveRequests = 4;
 constexpr int kMaxVersionRequests = 5;
 constexpr int kFailuresBeforePresenceCheck = 10;
 
+// Compares the sample's name with the stored one over the characters that are stored (63): a
+// name that fills all 64 characters without a terminator is kept cut to 63, and must then still
+// count as the same vehicle, or every tick would re-apply the settings and start a new session.
 bool SameName(const char16_t (&a)[kVehicleNameChars], const char16_t (&b)[kVehicleInfoNameChars]) {
     static_assert(kVehicleNameChars == kVehicleInfoNameChars);
-    for (int i = 0; i < kVehicleNameChars; ++i) {
+    for (int i = 0; i < kVehicleNameChars - 1; ++i) {
         if (a[i] != b[i])
             return false;
         if (a[i] == 0)

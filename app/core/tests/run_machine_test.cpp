@@ -193,6 +193,17 @@ TEST_F(SerialTcpTest, VehicleChangeAppliesMatchingUserMotion) {
     std::strcpy(addon_->vehicle, "other");
     RunFor(30);
     EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 100) << "no user motion: the game's settings";
+
+    // A name that fills all 64 characters without a terminator is one vehicle change, not one
+    // per tick (it is kept cut to 63 characters).
+    const int before = CountMsg(WM_RIG_VEHICLE);
+    const int setStates = engine_.setStates;
+    std::memset(addon_->vehicle, 'v', sizeof addon_->vehicle);
+    RunFor(100);
+    EXPECT_EQ(CountMsg(WM_RIG_VEHICLE), before + 1);
+    EXPECT_EQ(engine_.setStates, setStates + 1);
+    ASSERT_TRUE(registry_.GetCurrentGame(v));
+    EXPECT_EQ(platform::FixedView(v.vehicleName).size(), 63u);
 }
 
 TEST_F(SerialTcpTest, DrivingTimeLatchPressesEscapeOncePerCrossing) {

@@ -78,7 +78,7 @@ EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     data->motion.gX = 1.0;
     data->status.gear = 2;
     data->status.runningTime = g_state.runningTime;
-    for (size_t i = 0; i < 63 && g_state.vehicle[i]; ++i) {
+    for (size_t i = 0; i < 64 && g_state.vehicle[i]; ++i) {
         data->status.name[i] = static_cast<unsigned char>(g_state.vehicle[i]);
     }
     g_state.lastReturnNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
