@@ -156,9 +156,14 @@ void RunMachine::Pass() {
 }
 
 void RunMachine::End() {
-    const bool fieldBus = com_.TYPE == kComTypeEtherCat || com_.TYPE == kComTypeMotionnet;
-    // Leave the platform at rest: actuators to their centres before the link closes.
-    const bool connected = fieldBus ? (state_ >= 23 && state_ != 36) : boardChecked_;
+    const bool ecat = com_.TYPE == kComTypeEtherCat;
+    const bool mnet = com_.TYPE == kComTypeMotionnet;
+    const bool fieldBus = ecat || mnet;
+    // Leave the platform at rest: actuators to their centres before the link closes, when the
+    // bus reached its wait-for-game state (Motionnet's open and start-up states 28-30 and its
+    // emergency stop are not connected).
+    const bool connected =
+        ecat ? state_ >= 23 : (mnet ? (state_ >= 31 && state_ != 36) : boardChecked_);
     if (connected)
         engine_.SendControlMiconDefPos(&board_, 0);
     if (!fieldBus)

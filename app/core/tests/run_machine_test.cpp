@@ -387,6 +387,40 @@ TEST_F(FieldBusTest, EtherCatWaitsTenSecondsAfterServoOnAndReopensAfterLostData)
     EXPECT_GT(engine_.opens.size(), opens);
 }
 
+TEST_F(FieldBusTest, EndCentresTheActuatorsOnlyOnAConnectedBus) {
+    struct Case {
+        int type;
+        bool openOk;
+        int slaves;  // Motionnet slaves that come up (4 expected)
+        int expectedState;
+        int expectedDefPos;
+    };
+    const Case cases[] = {
+        {kComTypeMotionnet, false, 4, 28, 0},  // port never opens
+        {kComTypeMotionnet, true, 2, 30, 0},   // slaves do not come up
+        {kComTypeMotionnet, true, 4, 31, 1},   // waiting for a game
+        {kComTypeEtherCat, false, 4, 20, 0},  {kComTypeEtherCat, true, 4, 23, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "TYPE " << c.type << " state " << c.expectedState);
+        engine_ = ScriptedEngine{};
+        engine_.openOk = c.openOk;
+        engine_.mnetSlaves = c.slaves;
+        engine_.mnetSeton = c.slaves;
+        ComSetting com{};
+        com.TYPE = c.type;
+        com.MNET_CHECK_SLAVE = 1;
+        com.MNET_SLAVE_CNT = 4;
+        StartRun(com);
+        motionEnabled_ = 1;
+        RunFor(2500);
+        ASSERT_EQ(machine_->state(), c.expectedState);
+        const int defPos = engine_.defPos;
+        machine_->End();
+        EXPECT_EQ(engine_.defPos - defPos, c.expectedDefPos);
+    }
+}
+
 TEST_F(FieldBusTest, MotionnetSettlesThenSendsAndStopsOnEmergency) {
     GameProcess game(gameName_);
     ComSetting com{};
