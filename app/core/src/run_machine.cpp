@@ -368,6 +368,8 @@ void RunMachine::SerialTcpState() {
                     repeatRequest_ = true;
                     state_ = 11;
                 } else {
+                    // Not valid, also when an earlier link of this run had reported one.
+                    board_.valid = 0;
                     std::memcpy(board_.version, "000", 3);
                     PostVersion(board_.version);
                     retry_ = 0;

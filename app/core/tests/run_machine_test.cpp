@@ -69,6 +69,22 @@ TEST_F(SerialTcpTest, BoardWithoutVersionIsUsedAsZeroZeroZero) {
     EXPECT_EQ(CountStep(kStepVersion, VersionState('0', '0', '0')), 1);
     EXPECT_EQ(machine_->boardInfo().valid, 0);
     EXPECT_EQ(std::string(machine_->boardInfo().version, 3), "000");
+
+    // A board that reported its version, then a reconnect to one that does not: the stale
+    // version is not kept as valid.
+    engine_.answerVersion = true;
+    engine_.ackAlive = false;
+    ASSERT_TRUE(RunUntilState(1, 3000));
+    engine_.ackAlive = true;
+    ASSERT_TRUE(RunUntilState(13, 5000));
+    EXPECT_EQ(machine_->boardInfo().valid, 1);
+    engine_.answerVersion = false;
+    engine_.ackAlive = false;
+    ASSERT_TRUE(RunUntilState(1, 3000));
+    engine_.ackAlive = true;
+    ASSERT_TRUE(RunUntilState(13, 8000));
+    EXPECT_EQ(machine_->boardInfo().valid, 0);
+    EXPECT_EQ(std::string(machine_->boardInfo().version, 3), "000");
 }
 
 TEST_F(SerialTcpTest, DebugModeRunsWithoutAlivereplies) {
