@@ -753,8 +753,12 @@ bool RunMachine::AcceptRemote(const RemoteSettingPayload& r) const {
         return false;
     if (r.userMotionIndex < -1 || r.userMotionIndex >= registry_.UserMotionCount())
         return false;
-    if (!DrivingTimeInDialogRange(r.game.GAME_D_TIME))
+    // As with the motion fields, the value in use passes even outside the dialog's range (a
+    // hand-edited Setting.ini may hold one): a client that leaves it alone is not refused.
+    if (r.game.GAME_D_TIME != match_.setting.game.GAME_D_TIME &&
+        !DrivingTimeInDialogRange(r.game.GAME_D_TIME)) {
         return false;
+    }
     return MotionGroupsInDialogRange(r.body, r.chair, r.bodyBase, &appliedBody_, &appliedChair_,
                                      &appliedBase_);
 }

@@ -372,6 +372,35 @@ TEST_F(RemoteChangeTest, ClientRequestsAreCheckedAppliedAndSaved) {
     EXPECT_EQ(store_.motions[0].body.BODY_AMSD_SPEED, 66);
 }
 
+TEST_F(RemoteChangeTest, StoredDrivingTimeOutsideTheDialogRangeDoesNotBlockRequests) {
+    tagSETTING_DATA s = GameSetting();
+    s.game.GAME_D_TIME = 3600;  // e.g. edited by hand in Setting.ini
+    SetGameSetting(s);
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(16, 8000));
+    RunFor(50);
+    auto client = RemoteSettingClient::Open(remote_->name());
+    ASSERT_TRUE(client);
+    struct Case {
+        std::uint32_t drivingTime;
+        bool taken;
+    };
+    for (const Case c : {Case{5000, false}, Case{3600, true}, Case{1000, true}}) {
+        SCOPED_TRACE(c.drivingTime);
+        RemoteSettingFrame base{};
+        client->ReadCurrent(base);
+        RemoteSettingPayload req = base.payload;
+        req.body.BODY_AMSD_SPEED = 42;
+        req.game.GAME_D_TIME = c.drivingTime;
+        const RemoteSettingFrame sent = client->SendRequest(base, req);
+        RunFor(30);
+        EXPECT_EQ(client->CheckAck(sent), c.taken ? RemoteSettingClient::AckState::Acknowledged
+                                                  : RemoteSettingClient::AckState::Pending);
+    }
+    EXPECT_EQ(GameSetting().game.GAME_D_TIME, 1000u);
+}
+
 // ---- field buses ----------------------------------------------------------------------------
 
 using FieldBusTest = RunFixture;
