@@ -64,7 +64,7 @@ bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t l
     return true;
 }
 
-MessageQueue::MessageQueue() {
+MessageQueue::MessageQueue() : ring_(kCapacity) {
     handle_ = RegisterTarget([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) {
         Push({msg, wparam, lparam});
     });
@@ -77,7 +77,12 @@ MessageQueue::~MessageQueue() {
 void MessageQueue::Push(const Message& m) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(m);
+        if (count_ == ring_.size()) {
+            ++dropped_;
+            return;
+        }
+        ring_[(head_ + count_) % ring_.size()] = m;
+        ++count_;
     }
     ready_.notify_one();
 }
@@ -85,18 +90,28 @@ void MessageQueue::Push(const Message& m) {
 bool MessageQueue::WaitOne(Message& out, int timeoutMs) {
     std::unique_lock lock(mutex_);
     if (!ready_.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
-                         [this] { return !queue_.empty(); }))
+                         [this] { return count_ != 0; }))
         return false;
-    out = queue_.front();
-    queue_.pop_front();
+    out = ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    --count_;
     return true;
 }
 
 std::vector<Message> MessageQueue::Drain() {
     std::lock_guard lock(mutex_);
-    std::vector<Message> all(queue_.begin(), queue_.end());
-    queue_.clear();
+    std::vector<Message> all;
+    all.reserve(count_);
+    for (; count_ != 0; --count_) {
+        all.push_back(ring_[head_]);
+        head_ = (head_ + 1) % ring_.size();
+    }
     return all;
+}
+
+size_t MessageQueue::dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
 }
 
 }  // namespace platform

@@ -56,6 +56,29 @@ TEST(MessageRegistry, QueueKeepsOrderAndDrains) {
     EXPECT_FALSE(queue.WaitOne(m, 0));
 }
 
+// A stalled owner cannot make the queue grow: past its capacity posts are dropped and counted,
+// and what was queued stays in order across the ring's wrap-around.
+TEST(MessageRegistry, QueueIsBoundedAndKeepsOrderAcrossWrapAround) {
+    MessageQueue queue;
+    const uint32_t extra = 5;
+    for (uint32_t i = 0; i < MessageQueue::kCapacity + extra; ++i)
+        PostMessage(queue.handle(), i, 0, 0);
+    EXPECT_EQ(queue.dropped(), extra);
+    Message m;
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(queue.WaitOne(m, 0));
+        EXPECT_EQ(m.msg, i);
+    }
+    for (uint32_t i = 0; i < 3; ++i)
+        PostMessage(queue.handle(), 100000 + i, 0, 0);
+    auto rest = queue.Drain();
+    ASSERT_EQ(rest.size(), MessageQueue::kCapacity);
+    EXPECT_EQ(rest.front().msg, 3u);
+    EXPECT_EQ(rest[MessageQueue::kCapacity - 4].msg, MessageQueue::kCapacity - 1);
+    EXPECT_EQ(rest.back().msg, 100002u);
+    EXPECT_FALSE(queue.WaitOne(m, 0));
+}
+
 TEST(MessageRegistry, NoDeliveryAfterUnregisterReturnsWhilePostersRun) {
     std::atomic<int> calls{0};
     TargetHandle h = RegisterTarget([&](uint32_t, uintptr_t, intptr_t) {

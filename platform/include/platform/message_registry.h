@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -54,12 +53,24 @@ class MessageQueue {
     /// Takes every queued message.
     std::vector<Message> Drain();
 
+    /// How many messages the queue holds at most, as a window's message queue has a quota.
+    static constexpr size_t kCapacity = 10000;
+
+    /// Messages dropped because the queue was full (the owner stopped taking them).
+    size_t dropped() const;
+
   private:
     void Push(const Message& m);
 
-    std::mutex mutex_;
+    // A ring of fixed size, allocated once: posting never allocates, so a time-critical
+    // thread can post status without touching the heap, and a stalled owner cannot make the
+    // queue grow without bound.
+    mutable std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<Message> queue_;
+    std::vector<Message> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+    size_t dropped_ = 0;
     TargetHandle handle_ = 0;
 };
 
