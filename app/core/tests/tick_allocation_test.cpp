@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/message_registry.h"
 #include "run_fixture.h"
 
 namespace {
@@ -56,11 +57,11 @@ namespace {
 using TickAllocationTest = RunFixture;
 
 TEST_F(TickAllocationTest, SendingTicksDoNotAllocate) {
-    // Status messages go to a target that drops them, so only the run loop's own work counts.
-    const platform::TargetHandle sink =
-        platform::RegisterTarget([](uint32_t, uintptr_t, intptr_t) {});
+    // Status messages go to the queue a front end without windows uses, so posting them is
+    // part of what must not allocate.
+    platform::MessageQueue statusQueue;
     GameProcess game(gameName_);
-    StartRun(Serial(), MainFlags{}, sink);
+    StartRun(Serial(), MainFlags{}, statusQueue.handle());
     ASSERT_TRUE(RunUntilState(16, 8000));
     RunFor(100);
     // Between the alive checks (every second) the machine only ticks; count over 900 ms.
@@ -73,7 +74,6 @@ TEST_F(TickAllocationTest, SendingTicksDoNotAllocate) {
     g_counting = false;
     EXPECT_GE(engine_.sends - sends, 80);
     EXPECT_EQ(g_allocations.load(), 0);
-    platform::UnregisterTarget(sink);
 }
 
 }  // namespace
