@@ -27,6 +27,9 @@ void OnFree(const volatile void*) {}
 [[maybe_unused]] const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace
 #else
+// GCC 12 pairs the inlined replacement delete with other allocation functions and warns about a
+// mismatch that cannot happen: both sides are the ones below.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1);

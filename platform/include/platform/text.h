@@ -43,18 +43,27 @@ std::u16string_view FixedView(const char16_t (&src)[N]) {
     return std::u16string_view(src, FixedLength(src));
 }
 
+// GCC 12 cannot always see a view's length when it is computed from a short literal at the call
+// site, and then warns that the surrogate check below could index past that literal; it only runs
+// when the view is longer than the array.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 /// Copies `src` into a fixed UTF-16 array, cut to fit, always terminated; the rest is zeroed.
 template <size_t N>
 void CopyToFixed(char16_t (&dst)[N], std::u16string_view src) {
     static_assert(N > 0);
-    size_t n = src.size() < N - 1 ? src.size() : N - 1;
-    // Do not leave half of a surrogate pair at the cut.
-    if (n > 0 && n < src.size() && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF)
-        --n;
+    size_t n = src.size();
+    if (n > N - 1) {
+        n = N - 1;
+        // Do not leave half of a surrogate pair at the cut.
+        if (n > 0 && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF)
+            --n;
+    }
     for (size_t i = 0; i < n; ++i)
         dst[i] = src[i];
     for (size_t i = n; i < N; ++i)
         dst[i] = 0;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace platform
