@@ -9,13 +9,6 @@
 
 namespace engine::testing {
 
-/// Keeps every broadcast of this test program on loopback, even when the program is started
-/// by hand without the environment CTest sets.
-inline const bool kLoopbackBroadcast = [] {
-    setenv("ORMCS_BROADCAST_ADDR", "127.255.255.255", 1);
-    return true;
-}();
-
 /// IPv4 127.0.0.n in host order.
 constexpr std::uint32_t Loopback(int n) {
     return (127u << 24) | static_cast<std::uint32_t>(n);

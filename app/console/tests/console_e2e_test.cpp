@@ -217,8 +217,8 @@ TEST_F(ConsoleE2E, FieldBusesDriveTheSubstituteDrivers) {
 }
 
 TEST_F(ConsoleE2E, AutomaticSearchFindsTheBoardOnLoopback) {
-    // The search request is broadcast to ORMCS_BROADCAST_ADDR (127.255.255.255 in tests).
-    ::setenv("ORMCS_BROADCAST_ADDR", "127.255.255.255", 1);
+    // The search request is broadcast to ORMCS_BROADCAST_ADDR, which every test program sets
+    // to 127.255.255.255 (and the console started here inherits).
     Child board({(kBin / "board_sim").string(), "--tcp", "--host", "127.0.0.1", "--port", "0",
                  "--discovery-port", "0", "--out", (dir_ / "frames.jsonl").string(),
                  "--max-seconds", "120"},

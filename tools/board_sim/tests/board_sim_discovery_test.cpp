@@ -12,71 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "discoverable_board.h"
 #include "ormcs/ormcs.h"
 #include "platform/thread.h"
 
 namespace {
 
-// Broadcasts of this program stay on loopback even when it is started without CTest.
-const bool kLoopbackBroadcast = [] {
-    ::setenv("ORMCS_BROADCAST_ADDR", "127.255.255.255", 1);
-    return true;
-}();
-
-std::vector<std::string> Words(const char* line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
-// board_sim on an ephemeral TCP port answering the search on `udpPort` (0 = a free one), as a
-// child process ended when the object goes.
-class DiscoverableBoard {
-  public:
-    DiscoverableBoard(const std::string& version, int udpPort) {
-        const std::string cmd = "exec '" RIG_BIN_DIR
-                                "/board_sim' --tcp --port 0 --discovery-port " +
-                                std::to_string(udpPort) + " --version " + version +
-                                " --out /dev/null --max-seconds 60 < /dev/null";
-        pipe_ = ::popen(cmd.c_str(), "r");
-        char line[256];
-        if (pipe_ == nullptr || std::fgets(line, sizeof line, pipe_) == nullptr)
-            return;
-        const auto tcp = Words(line);  // "tcp 127.0.0.1 <port> pid <pid>"
-        if (tcp.size() != 5 || tcp[0] != "tcp")
-            return;
-        tcpPort_ = std::stoi(tcp[2]);
-        pid_ = std::stoi(tcp[4]);
-        if (std::fgets(line, sizeof line, pipe_) == nullptr)
-            return;
-        const auto discovery = Words(line);  // "discovery <udp port>"
-        if (discovery.size() == 2 && discovery[0] == "discovery")
-            udpPort_ = std::stoi(discovery[1]);
-    }
-    ~DiscoverableBoard() {
-        if (pid_ > 0)
-            ::kill(pid_, SIGTERM);
-        if (pipe_ != nullptr)
-            ::pclose(pipe_);
-    }
-    DiscoverableBoard(const DiscoverableBoard&) = delete;
-    DiscoverableBoard& operator=(const DiscoverableBoard&) = delete;
-
-    bool ok() const { return pid_ > 0 && udpPort_ > 0; }
-    int tcpPort() const { return tcpPort_; }
-    int udpPort() const { return udpPort_; }
-
-  private:
-    FILE* pipe_ = nullptr;
-    int pid_ = -1;
-    int tcpPort_ = 0;
-    int udpPort_ = 0;
-};
+using board_sim_testing::DiscoverableBoard;
 
 TEST(BoardSimDiscovery, ThreeSimulatorsOnOneSearchPortAreAllListed) {
-    ASSERT_TRUE(kLoopbackBroadcast);
     // The first takes a free port; the others join it there, which address reuse allows.
     std::vector<std::unique_ptr<DiscoverableBoard>> boards;
     boards.push_back(std::make_unique<DiscoverableBoard>("601", 0));
