@@ -242,6 +242,11 @@ TEST_F(SearchThread, TimeOutCountsWholeSeconds) {
     std::string request;
     std::uint16_t replyPort = 0;
     ASSERT_TRUE(boards.WaitRequest(request, replyPort));
+    // The thread notes its start time just after sending the request: wait until it has read
+    // the clock twice more, so the time-out counts from before the clock moves.
+    const std::uint64_t readsAfterRequest = clock.reads();
+    for (int i = 0; i < 2500 && clock.reads() < readsAfterRequest + 2; ++i)
+        platform::SleepMs(2);
     clock.Advance(1999);
     platform::SleepMs(20);
     EXPECT_TRUE(search.Running()) << "1999 ms round down to 1 s, below 1500 ms";

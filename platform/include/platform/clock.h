@@ -25,12 +25,19 @@ void SetClockForTesting(Clock* clock);
 class ManualClock final : public Clock {
   public:
     explicit ManualClock(uint64_t startMs = 0) : now_(startMs) {}
-    uint64_t NowMs() const override { return now_.load(std::memory_order_acquire); }
+    uint64_t NowMs() const override {
+        reads_.fetch_add(1, std::memory_order_acq_rel);
+        return now_.load(std::memory_order_acquire);
+    }
     void Advance(uint64_t ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
     void Set(uint64_t ms) { now_.store(ms, std::memory_order_release); }
+    /// How often the time was read: lets a test wait until another thread has taken its
+    /// start time before moving the clock.
+    uint64_t reads() const { return reads_.load(std::memory_order_acquire); }
 
   private:
     std::atomic<uint64_t> now_;
+    mutable std::atomic<uint64_t> reads_{0};
 };
 
 }  // namespace platform
