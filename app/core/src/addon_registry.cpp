@@ -375,6 +375,7 @@ bool AddonRegistry::FindGameBySharedMemory(GameMatch& out) const {
             if (LookupLocked(key, out)) {
                 out.pid = 0;
                 out.kind = kind;
+                out.source = name;
                 return true;
             }
         }

@@ -1,7 +1,5 @@
 #include "core/control_program.h"
 
-#include <ormcs/ormcs.h>
-
 #include "core/status_messages.h"
 #include "platform/paths.h"
 #include "settings/hardware_setting_files.h"
@@ -12,6 +10,7 @@ namespace core {
 
 ControlProgram::ControlProgram(ProgramOptions options)
     : options_(std::move(options)),
+      engine_(options_.engine != nullptr ? *options_.engine : library_),
       store_(options_.settingsDir),
       operation_(engine_, registry_, options_.remoteBlockName) {
     if (options_.programDir.empty())
@@ -37,7 +36,7 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     started_ = true;
     Post(WM_RIG_MAIN_STATE, kMainPreparing, 0);
     // Hot-keys need read access to the keyboards; without it the program runs without them.
-    ormcsStartHook(owner);
+    engine_.StartHook(owner);
     Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateStarted);
     registry_.SetCurrentGame(VehicleInfo{});
 
@@ -58,7 +57,7 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     if (ok) {
         settings::CIniFileActuatorSetting file;
         ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&actuator) == 1 &&
-             ormcsSetActuatorSetting(&actuator) != -1;
+             engine_.SetActuatorSetting(&actuator) != -1;
     }
     ok = ok && registry_.LoadUserMotions();
     if (ok && main.USE_LOG) {
@@ -71,14 +70,14 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
 
     // Field-bus drivers: a transport whose driver is missing falls back to serial, in memory
     // only (the file keeps what the user chose).
-    ormcsLoadLibECat();
-    if (!ormcsIsLoadLibECat() && com.TYPE == kComTypeEtherCat)
+    engine_.LoadLibECat();
+    if (!engine_.IsLoadLibECat() && com.TYPE == kComTypeEtherCat)
         com.TYPE = kComTypeSerial;
-    ormcsLoadLibMNet();
-    if (!ormcsIsLoadLibMNet() && com.TYPE == kComTypeMotionnet)
+    engine_.LoadLibMNet();
+    if (!engine_.IsLoadLibMNet() && com.TYPE == kComTypeMotionnet)
         com.TYPE = kComTypeSerial;
     if (com.INTERNALOUT_USE)
-        ormcsCreateInternal();
+        engine_.CreateInternal();
 
     registry_.SetComSetting(com);
     MainFlags flags;
@@ -106,12 +105,12 @@ void ControlProgram::Shutdown() {
     if (!started_)
         return;
     started_ = false;
-    ormcsEndHook();
+    engine_.EndHook();
     operation_.Stop();
-    ormcsCloseControlMiconEX();
-    ormcsFreeLibECat();
-    ormcsFreeLibMNet();
-    ormcsCloseInternal();
+    engine_.CloseControlMiconEX();
+    engine_.FreeLibECat();
+    engine_.FreeLibMNet();
+    engine_.CloseInternal();
     registry_.UnloadAddons();
     log_.Close();
 }

@@ -81,4 +81,38 @@ int OrmcsEngine::IsEMGMNet() {
     return ormcsIsEMGMNet();
 }
 
+int OrmcsEngine::StartHook(std::uintptr_t target) {
+    return ormcsStartHook(static_cast<OrmcsWindow>(target));
+}
+int OrmcsEngine::EndHook() {
+    return ormcsEndHook();
+}
+int OrmcsEngine::SetActuatorSetting(ActuatorSetting* setting) {
+    return ormcsSetActuatorSetting(setting);
+}
+int OrmcsEngine::LoadLibECat() {
+    return ormcsLoadLibECat();
+}
+int OrmcsEngine::IsLoadLibECat() {
+    return ormcsIsLoadLibECat();
+}
+void OrmcsEngine::FreeLibECat() {
+    ormcsFreeLibECat();
+}
+int OrmcsEngine::LoadLibMNet() {
+    return ormcsLoadLibMNet();
+}
+int OrmcsEngine::IsLoadLibMNet() {
+    return ormcsIsLoadLibMNet();
+}
+void OrmcsEngine::FreeLibMNet() {
+    ormcsFreeLibMNet();
+}
+int OrmcsEngine::CreateInternal() {
+    return ormcsCreateInternal();
+}
+int OrmcsEngine::CloseInternal() {
+    return ormcsCloseInternal();
+}
+
 }  // namespace core

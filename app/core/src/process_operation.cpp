@@ -45,7 +45,8 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
 }
 
 void CProcessOperation::Stop() {
-    engine_.StopECat();
+    // The field-bus driver is not safe to enter from two threads: its stop call is made by the
+    // run thread itself as the run ends (RunMachine::End), never from here.
     stop_.store(1);
     if (thread_.joinable())
         thread_.join();

@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-#include "core/motion_limits.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/text.h"
 
 namespace core {
 
 namespace {
 
-// Timer slots by purpose (numbers as the status documentation uses them).
+// Timer slots by purpose. A slot is numbered after the state that waits on it, so the state
+// table in docs/core.md can name both with one number.
 enum Slot : int {
     kSlotSerialOpen = 2,
     kSlotSearchWait = 3,
@@ -48,25 +46,15 @@ constexpr int kMaxAliveRequests = 4;
 constexpr int kMaxVersionRequests = 5;
 constexpr int kFailuresBeforePresenceCheck = 10;
 
-// Compares the sample's name with the stored one over the characters that are stored (63): a
-// name that fills all 64 characters without a terminator is kept cut to 63, and must then still
-// count as the same vehicle, or every tick would re-apply the settings and start a new session.
-bool SameName(const char16_t (&a)[kVehicleNameChars], const char16_t (&b)[kVehicleInfoNameChars]) {
-    static_assert(kVehicleNameChars == kVehicleInfoNameChars);
-    for (int i = 0; i < kVehicleNameChars - 1; ++i) {
-        if (a[i] != b[i])
-            return false;
-        if (a[i] == 0)
-            return true;
-    }
-    return true;
-}
-
 }  // namespace
 
 RunMachine::RunMachine(EngineApi& engine, AddonRegistry& registry, RemoteSettingBlock& remote,
                        RunEnvironment env)
-    : engine_(engine), registry_(registry), remote_(remote), env_(std::move(env)) {}
+    : engine_(engine),
+      env_(std::move(env)),
+      status_(env_.owner),
+      session_(engine, registry, remote, env_, status_, internal_),
+      registry_(registry) {}
 
 uint64_t RunMachine::Elapsed(int slot) const {
     return platform::NowMs() - slots_[slot];
@@ -75,19 +63,6 @@ void RunMachine::Restart(int slot) {
     slots_[slot] = platform::NowMs();
 }
 
-void RunMachine::Post(uint32_t msg, uintptr_t w, intptr_t l) const {
-    if (env_.owner != 0)
-        platform::PostMessage(env_.owner, msg, w, l);
-}
-void RunMachine::PostMain(int mainState) const {
-    Post(WM_RIG_MAIN_STATE, static_cast<uintptr_t>(mainState), 0);
-}
-void RunMachine::PostStep(int row, intptr_t state) const {
-    Post(WM_RIG_STEP_STATE, static_cast<uintptr_t>(row), state);
-}
-void RunMachine::PostVersion(const char v[3]) const {
-    PostStep(kStepVersion, VersionState(v[0], v[1], v[2]));
-}
 bool RunMachine::MotionEnabled() const {
     return env_.motionEnabled == nullptr || env_.motionEnabled->load(std::memory_order_relaxed);
 }
@@ -99,13 +74,13 @@ void RunMachine::Begin() {
     slots_.fill(now);
     switch (com_.TYPE) {
         case kComTypeEtherCat:
-            state_ = 20;
+            state_ = kRunEcatOpen;
             break;
         case kComTypeMotionnet:
-            state_ = 28;
+            state_ = kRunMnetOpen;
             break;
         default:
-            state_ = 1;
+            state_ = kRunPrepare;
             break;
     }
     prev_ = 0;
@@ -118,24 +93,34 @@ void RunMachine::Begin() {
     foundCount_ = 0;
     nextCandidate_ = 0;
     motionRunningReported_ = false;
-    drivingLatch_ = false;
-    drivingLimitFired_ = 0;
+    session_.Begin(flags_);
 }
 
 void RunMachine::Pass() {
     const int executed = state_;
-    if (state_ >= 20 && state_ <= 27) {
+    if (IsEtherCatState(state_)) {
         EtherCatState();
-    } else if (state_ >= 28 && state_ <= 36) {
+    } else if (IsMotionnetState(state_)) {
         MotionnetState();
     } else {
         SerialTcpState();
     }
     lastRecv_ = engine_.RecvProcMiconEX();
-    // Lost-link rules of the field buses: a pass without received data counts as a lost link.
+    FieldBusLinkRules();
+    InternalOutput();
+    prevPassState_ = executed;
+}
+
+void RunMachine::FieldBusLinkRules() {
+    // A pass without received data counts as a lost link. A game served over the lost link is
+    // let go (its addon finalised, the remote payload cleared): the search after the reconnect
+    // initialises the addon afresh.
     if (com_.TYPE == kComTypeEtherCat) {
-        if (lastRecv_ == 0 && state_ >= 23)
-            state_ = 21;
+        if (lastRecv_ == 0 && state_ >= kRunEcatGameSearch) {
+            if (session_.addonInitialised())
+                session_.Lose();
+            state_ = kRunEcatCheck;
+        }
         // The driver reports the servo-on state, which stays set while the drives are on: the
         // 10 s settle wait starts when it comes on, else motion would never begin.
         const bool servoOn = engine_.IsSETONECat() != 0;
@@ -144,15 +129,16 @@ void RunMachine::Pass() {
         servoOn_ = servoOn;
     } else if (com_.TYPE == kComTypeMotionnet) {
         if (lastRecv_ == 0) {
-            if (engine_.IsEMGMNet()) {
-                state_ = 36;
-            } else if (state_ >= 31) {
-                state_ = 29;
+            const bool emergency = engine_.IsEMGMNet() != 0;
+            if ((emergency || state_ >= kRunMnetGameSearch) && session_.addonInitialised())
+                session_.Lose();
+            if (emergency) {
+                state_ = kRunMnetEmergency;
+            } else if (state_ >= kRunMnetGameSearch) {
+                state_ = kRunMnetConnect;
             }
         }
     }
-    InternalOutput();
-    prevPassState_ = executed;
 }
 
 void RunMachine::End() {
@@ -160,12 +146,20 @@ void RunMachine::End() {
     const bool mnet = com_.TYPE == kComTypeMotionnet;
     const bool fieldBus = ecat || mnet;
     // Leave the platform at rest: actuators to their centres before the link closes, when the
-    // bus reached its wait-for-game state (Motionnet's open and start-up states 28-30 and its
+    // bus reached its wait-for-game state (Motionnet's open and start-up states and its
     // emergency stop are not connected).
     const bool connected =
-        ecat ? state_ >= 23 : (mnet ? (state_ >= 31 && state_ != 36) : boardChecked_);
+        ecat ? state_ >= kRunEcatGameSearch
+             : (mnet ? (state_ >= kRunMnetGameSearch && state_ != kRunMnetEmergency)
+                     : boardChecked_);
     if (connected)
         engine_.SendControlMiconDefPos(&board_, 0);
+    // The addon gives back its socket or mapping: the game may quit while the run is stopped,
+    // and the next run must not read a source that belonged to the old game.
+    session_.Finalize();
+    // Only this thread enters the field-bus driver, so the bus is stopped here as well.
+    if (ecat)
+        engine_.StopECat();
     if (!fieldBus)
         engine_.DeleteUDPClient();
     engine_.CloseControlMiconEX();
@@ -196,8 +190,8 @@ void RunMachine::InternalOutput() {
 void RunMachine::SerialTcpState() {
     const bool tcp = com_.TYPE == kComTypeTcp;
     switch (state_) {
-        case 1: {
-            PostMain(kMainPreparing);
+        case kRunPrepare: {
+            status_.Main(kMainPreparing);
             engine_.CloseControlMiconEX();
             boardChecked_ = false;
             baudAlternate_ = !baudAlternate_;
@@ -206,48 +200,48 @@ void RunMachine::SerialTcpState() {
                 nextCandidate_ = 0;
                 if (!com_.TCP_AUTO_SEARCH) {
                     openRecord_ = com_;
-                    state_ = 6;
+                    state_ = kRunTcpOpen;
                 } else {
-                    state_ = 3;
+                    state_ = kRunTcpSearch;
                 }
             } else {
-                PostStep(kStepPortOpen, kStateStarted);
+                status_.Step(kStepPortOpen, kStateStarted);
                 Restart(kSlotSerialOpen);
                 openRecord_ = com_;
                 openRecord_.BOUDRATE =
                     baudAlternate_ ? kFastBaud : (com_.BOUDRATE != 0 ? com_.BOUDRATE : kAutoBaud);
-                state_ = 2;
+                state_ = kRunSerialOpen;
             }
             break;
         }
-        case 2:
+        case kRunSerialOpen:
             if (Elapsed(kSlotSerialOpen) < 2500)
                 break;
             Restart(kSlotSerialOpen);
             if (engine_.OpenControlMiconEX(&openRecord_) == 1) {
-                PostStep(kStepPortOpen, kStateOk);
+                status_.Step(kStepPortOpen, kStateOk);
                 retry_ = 0;
-                prev_ = 2;
+                prev_ = kRunSerialOpen;
                 repeatRequest_ = false;
-                state_ = 7;
+                state_ = kRunAliveRequest;
             } else {
-                PostStep(kStepPortOpen, kStateFailed);
-                state_ = 1;
+                status_.Step(kStepPortOpen, kStateFailed);
+                state_ = kRunPrepare;
             }
             break;
-        case 3:
-            PostStep(kStepPortOpen, kStateSearching);
+        case kRunTcpSearch:
+            status_.Step(kStepPortOpen, kStateSearching);
             Restart(kSlotSearchWait);
             ++retry_;
             engine_.DelResTCPSettingData();
             if (engine_.CreateUDPClient() == 1 && engine_.ReqTCPSetting(com_.UDP_PORT) == 1) {
-                state_ = 4;
+                state_ = kRunTcpSearchCollect;
             } else {
                 retry_ = 0;
-                state_ = 1;
+                state_ = kRunPrepare;
             }
             break;
-        case 4: {
+        case kRunTcpSearchCollect: {
             if (Elapsed(kSlotSearchWait) < 1500)
                 break;
             BoardSearchEntry* list = nullptr;
@@ -263,43 +257,43 @@ void RunMachine::SerialTcpState() {
                 engine_.DeleteUDPClient();
                 nextCandidate_ = 0;
                 retry_ = 0;
-                state_ = 5;
+                state_ = kRunTcpNextBoard;
             } else {
-                state_ = 1;
+                state_ = kRunPrepare;
             }
             break;
         }
-        case 5:
+        case kRunTcpNextBoard:
             if (nextCandidate_ < foundCount_) {
                 openRecord_ = com_;
                 openRecord_.TCP_IP = found_[nextCandidate_].ipv4;
                 openRecord_.TCP_PORT = found_[nextCandidate_].tcpPort;
                 ++nextCandidate_;
-                state_ = 6;
+                state_ = kRunTcpOpen;
             } else {
-                state_ = 1;
+                state_ = kRunPrepare;
             }
             break;
-        case 6:
+        case kRunTcpOpen:
             if (Elapsed(kSlotTcpOpen) < 2000)
                 break;
-            PostStep(kStepPortOpen, kStateStarted);
+            status_.Step(kStepPortOpen, kStateStarted);
             Restart(kSlotTcpOpen);
             if (engine_.OpenControlMiconEX(&openRecord_) == 1) {
-                PostStep(kStepPortOpen, kStateOk);
+                status_.Step(kStepPortOpen, kStateOk);
                 retry_ = 0;
-                prev_ = 6;
+                prev_ = kRunTcpOpen;
                 repeatRequest_ = false;
-                state_ = 7;
+                state_ = kRunAliveRequest;
             } else {
-                PostStep(kStepPortOpen, kStateFailed);
-                state_ = 5;
+                status_.Step(kStepPortOpen, kStateFailed);
+                state_ = kRunTcpNextBoard;
             }
             break;
-        case 7:
-            if (prev_ == 2 || prev_ == 6) {
-                PostMain(kMainConnecting);
-                PostStep(kStepConnect, kStateStarted);
+        case kRunAliveRequest:
+            if (prev_ == kRunSerialOpen || prev_ == kRunTcpOpen) {
+                status_.Main(kMainConnecting);
+                status_.Step(kStepConnect, kStateStarted);
             }
             Restart(kSlotAliveReply);
             ++retry_;
@@ -307,148 +301,149 @@ void RunMachine::SerialTcpState() {
                 engine_.ClearResDataControlMiconEX();
             repeatRequest_ = false;
             if (engine_.ReqIsControlMiconEX(kWriteTimeoutMs) == 1) {
-                state_ = 8;
+                state_ = kRunAliveReply;
             } else {
                 retry_ = 0;
-                state_ = 1;
+                state_ = kRunPrepare;
             }
             break;
-        case 8:
+        case kRunAliveReply:
             engine_.GetResDataControlMiconEX(&reply_);
             if (reply_.ack || flags_.debug) {
                 retry_ = 0;
-                if (prev_ == 2 || prev_ == 6) {
+                if (prev_ == kRunSerialOpen || prev_ == kRunTcpOpen) {
                     boardChecked_ = true;
-                    PostStep(kStepConnect, kStateOk);
+                    status_.Step(kStepConnect, kStateOk);
                     repeatRequest_ = false;
-                    state_ = 11;
+                    state_ = kRunVersionRequest;
                 } else {
                     state_ = prev_;
                 }
             } else if (Elapsed(kSlotAliveReply) >= 100) {
                 if (retry_ < kMaxAliveRequests) {
                     repeatRequest_ = true;
-                    state_ = 7;
+                    state_ = kRunAliveRequest;
                 } else {
                     retry_ = 0;
-                    PostStep(kStepConnect, kStateFailed);
-                    if (prev_ == 6) {
-                        state_ = 5;
+                    status_.Step(kStepConnect, kStateFailed);
+                    if (prev_ == kRunTcpOpen) {
+                        state_ = kRunTcpNextBoard;
                     } else {
-                        if (prev_ == 16)
-                            LoseGame();
-                        state_ = 1;
+                        // The board is gone: a game served over it is let go (also one kept
+                        // initialised while motion was off), and found afresh after the reconnect.
+                        if (session_.addonInitialised())
+                            session_.Lose();
+                        state_ = kRunPrepare;
                     }
                 }
             }
             break;
-        case 11:
+        case kRunVersionRequest:
             Restart(kSlotVersionReply);
             ++retry_;
             if (!repeatRequest_)
                 engine_.ClearResDataControlMiconEX();
             repeatRequest_ = false;
             if (engine_.ReqVerControlMiconEX(kWriteTimeoutMs) == 1) {
-                state_ = 12;
+                state_ = kRunVersionReply;
             } else {
                 retry_ = 0;
-                state_ = 1;
+                state_ = kRunPrepare;
             }
             break;
-        case 12:
+        case kRunVersionReply:
             engine_.GetResDataControlMiconEX(&reply_);
             if (reply_.versionValid == 1) {
                 board_.valid = 1;
                 std::memcpy(board_.version, reply_.version, sizeof board_.version);
-                PostVersion(board_.version);
+                status_.Version(board_.version);
                 retry_ = 0;
-                state_ = 13;
+                state_ = kRunGameSearch;
             } else if (Elapsed(kSlotVersionReply) >= 100) {
                 if (retry_ < kMaxVersionRequests) {
                     repeatRequest_ = true;
-                    state_ = 11;
+                    state_ = kRunVersionRequest;
                 } else {
                     // Not valid, also when an earlier link of this run had reported one.
                     board_.valid = 0;
                     std::memcpy(board_.version, "000", 3);
-                    PostVersion(board_.version);
+                    status_.Version(board_.version);
                     retry_ = 0;
-                    state_ = 13;
+                    state_ = kRunGameSearch;
                 }
             }
             break;
-        case 13:
+        case kRunGameSearch:
             motionRunningReported_ = false;
             if (!MotionEnabled()) {
-                state_ = 18;
+                state_ = kRunMotionOff;
                 break;
             }
             if (Elapsed(kSlotGameSearch) >= 1000) {
                 Restart(kSlotGameSearch);
                 engine_.SendControlMiconDefPos(&board_, 0);
-                if (GameSearch()) {
+                if (SearchGame()) {
                     retry_ = 0;
-                    prev_ = 13;
-                    state_ = 16;
+                    prev_ = kRunGameSearch;
+                    state_ = kRunSending;
                     break;
                 }
             }
-            prev_ = 13;
+            prev_ = kRunGameSearch;
             if (Elapsed(kSlotIdleAlive) >= 1000) {
                 Restart(kSlotIdleAlive);
-                state_ = 7;
+                state_ = kRunAliveRequest;
             }
             break;
-        case 15:
-            prev_ = 15;
-            state_ = 16;
+        case kRunTickRetry:
+            prev_ = kRunTickRetry;
+            state_ = kRunSending;
             break;
-        case 16: {
+        case kRunSending: {
             if (!MotionEnabled()) {
-                prev_ = 16;
-                state_ = 18;
+                prev_ = kRunSending;
+                state_ = kRunMotionOff;
                 break;
             }
             if (!TickWhenDue(kSlotSampling, prev_ != 16, 15, 13, kSlotHome))
                 break;
-            prev_ = 16;
+            prev_ = kRunSending;
             if (Elapsed(kSlotRunAlive) >= 1000) {
                 Restart(kSlotRunAlive);
-                state_ = 7;
+                state_ = kRunAliveRequest;
             }
             break;
         }
-        case 18:
-            PostMain(kMainConnecting);
-            PostStep(kStepSearch, kStateBlank);
-            prev_ = 18;
+        case kRunMotionOff:
+            status_.Main(kMainConnecting);
+            status_.Step(kStepSearch, kStateBlank);
+            prev_ = kRunMotionOff;
             if (Elapsed(kSlotStoppedAlive) >= 1000) {
                 Restart(kSlotStoppedAlive);
-                state_ = 7;
+                state_ = kRunAliveRequest;
             } else if (MotionEnabled()) {
-                state_ = 13;
+                state_ = kRunGameSearch;
             }
             break;
         default:
-            state_ = 1;
+            state_ = kRunPrepare;
             break;
     }
 }
 
 bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
                              int homeSlot) {
-    const int sampling = match_.setting.game.GAME_SAMPLING;
-    if (Elapsed(samplingSlot) < static_cast<uint64_t>(sampling < 0 ? 0 : sampling))
+    if (Elapsed(samplingSlot) < static_cast<uint64_t>(session_.samplingMs()))
         return true;
     Restart(samplingSlot);
-    if (!SendTick(firstTick || needApply_)) {
+    if (!session_.Tick(board_, firstTick)) {
         state_ = OnSendFailure(retryState, searchState, homeSlot);
         return false;
     }
     failures_ = 0;
     if (!motionRunningReported_) {
         motionRunningReported_ = true;
-        PostMain(kMainGameRunning);
+        status_.Main(kMainGameRunning);
     }
     return true;
 }
@@ -458,8 +453,8 @@ int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {
     prev_ = state_;
     if (failures_ < kFailuresBeforePresenceCheck)
         return retryState;
-    if (!AddonRegistry::IsProcessRunning(match_.key)) {
-        LoseGame();
+    if (!session_.StillPresent()) {
+        session_.Lose();
         failures_ = 0;
         return searchState;
     }
@@ -472,10 +467,11 @@ int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {
     return retryState;
 }
 
-void RunMachine::LoseGame() {
-    if (match_.entry.FinalizeDLL)
-        match_.entry.FinalizeDLL();
-    remote_.Clear();
+bool RunMachine::SearchGame() {
+    if (!session_.Search())
+        return false;
+    failures_ = 0;
+    return true;
 }
 
 // ---- field buses ---------------------------------------------------------------------------
@@ -498,25 +494,25 @@ struct RunMachine::FieldBusPath {
 };
 
 void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
-    PostMain(kMainPreparing);
+    status_.Main(kMainPreparing);
     if (Elapsed(bus.openSlot) < 2000)
         return;
-    PostStep(kStepPortOpen, kStateStarted);
+    status_.Step(kStepPortOpen, kStateStarted);
     Restart(bus.openSlot);
     if (engine_.OpenControlMiconEX(&com_) == 1) {
-        PostStep(kStepPortOpen, kStateFieldBusOpen + (engine_.*bus.slaveCount)());
+        status_.Step(kStepPortOpen, kStateFieldBusOpen + (engine_.*bus.slaveCount)());
         state_ = bus.opened;
     } else {
-        PostStep(kStepPortOpen, kStateFailed);
+        status_.Step(kStepPortOpen, kStateFailed);
         Restart(bus.openSlot);
     }
 }
 
 void RunMachine::FieldBusConnected(int nextState) {
-    PostStep(kStepConnect, kStateOk);
+    status_.Step(kStepConnect, kStateOk);
     board_.valid = 1;
     std::memcpy(board_.version, "131", 3);
-    PostVersion(board_.version);
+    status_.Version(board_.version);
     state_ = nextState;
 }
 
@@ -529,7 +525,7 @@ void RunMachine::SearchOnFieldBus(const FieldBusPath& bus) {
     if (Elapsed(bus.searchSlot) >= 1000) {
         Restart(bus.searchSlot);
         engine_.SendControlMiconDefPos(&board_, 0);
-        if (GameSearch())
+        if (SearchGame())
             state_ = bus.run;
     }
 }
@@ -547,8 +543,8 @@ void RunMachine::RunOnFieldBus(const FieldBusPath& bus) {
 }
 
 void RunMachine::IdleOnFieldBus(const FieldBusPath& bus) {
-    PostMain(kMainConnecting);
-    PostStep(kStepSearch, kStateBlank);
+    status_.Main(kMainConnecting);
+    status_.Step(kStepSearch, kStateBlank);
     if (MotionEnabled())
         state_ = bus.search;
 }
@@ -557,55 +553,57 @@ void RunMachine::IdleOnFieldBus(const FieldBusPath& bus) {
 
 void RunMachine::EtherCatState() {
     // The settle slot restarts on each servo-on report (see Pass()).
-    static constexpr FieldBusPath kEtherCatPath{20,
-                                                21,
-                                                23,
-                                                24,
-                                                25,
-                                                27,
-                                                kSlotEcatOpen,
-                                                kSlotEcatSearch,
-                                                kSlotEcatServoOn,
-                                                kSlotEcatSampling,
-                                                kSlotEcatHome,
-                                                &EngineApi::GetSlaveCntECat};
+    static constexpr FieldBusPath kEtherCatPath{
+        .open = kRunEcatOpen,
+        .opened = kRunEcatCheck,
+        .search = kRunEcatGameSearch,
+        .retry = kRunEcatTickRetry,
+        .run = kRunEcatSending,
+        .idle = kRunEcatMotionOff,
+        .openSlot = kSlotEcatOpen,
+        .searchSlot = kSlotEcatSearch,
+        .settleSlot = kSlotEcatServoOn,
+        .samplingSlot = kSlotEcatSampling,
+        .homeSlot = kSlotEcatHome,
+        .slaveCount = &EngineApi::GetSlaveCntECat,
+    };
     switch (state_) {
-        case 20:
+        case kRunEcatOpen:
             OpenFieldBus(kEtherCatPath);
             break;
-        case 21:
+        case kRunEcatCheck:
             if (lastRecv_ != 0) {
                 FieldBusConnected(23);
             } else {
                 Restart(kSlotEcatReply);
-                state_ = 22;
+                state_ = kRunEcatSupervise;
             }
             break;
-        case 22:
+        case kRunEcatSupervise:
             if (Elapsed(kSlotEcatSupervise) < 2000 || Elapsed(kSlotEcatReply) >= 5000) {
-                state_ = 20;
+                state_ = kRunEcatOpen;
                 break;
             }
-            PostStep(kStepConnect, kStateFailed);
+            status_.Step(kStepConnect, kStateFailed);
             if (lastRecv_ != 0) {
                 Restart(kSlotEcatSupervise);
-                state_ = 21;
+                state_ = kRunEcatCheck;
             }
             break;
-        case 23:
+        case kRunEcatGameSearch:
             SearchOnFieldBus(kEtherCatPath);
             break;
-        case 24:
-            state_ = 25;
+        case kRunEcatTickRetry:
+            state_ = kRunEcatSending;
             break;
-        case 25:
+        case kRunEcatSending:
             RunOnFieldBus(kEtherCatPath);
             break;
-        case 27:
+        case kRunEcatMotionOff:
             IdleOnFieldBus(kEtherCatPath);
             break;
         default:
-            state_ = 20;
+            state_ = kRunEcatOpen;
             break;
     }
 }
@@ -614,287 +612,66 @@ void RunMachine::EtherCatState() {
 
 void RunMachine::MotionnetState() {
     // The settle slot is only set when the thread starts: motion begins 10 s after the run.
-    static constexpr FieldBusPath kMotionnetPath{28,
-                                                 29,
-                                                 31,
-                                                 32,
-                                                 33,
-                                                 35,
-                                                 kSlotMnetOpen,
-                                                 kSlotMnetSearch,
-                                                 kSlotMnetSettle,
-                                                 kSlotMnetSampling,
-                                                 kSlotMnetHome,
-                                                 &EngineApi::GetSlaveCntMNet};
+    static constexpr FieldBusPath kMotionnetPath{
+        .open = kRunMnetOpen,
+        .opened = kRunMnetConnect,
+        .search = kRunMnetGameSearch,
+        .retry = kRunMnetTickRetry,
+        .run = kRunMnetSending,
+        .idle = kRunMnetMotionOff,
+        .openSlot = kSlotMnetOpen,
+        .searchSlot = kSlotMnetSearch,
+        .settleSlot = kSlotMnetSettle,
+        .samplingSlot = kSlotMnetSampling,
+        .homeSlot = kSlotMnetHome,
+        .slaveCount = &EngineApi::GetSlaveCntMNet,
+    };
     switch (state_) {
-        case 28:
+        case kRunMnetOpen:
             OpenFieldBus(kMotionnetPath);
             break;
-        case 29:
+        case kRunMnetConnect:
             Restart(kSlotMnetWindow);
-            state_ = 30;
+            state_ = kRunMnetConnectWait;
             break;
-        case 30: {
+        case kRunMnetConnectWait: {
             if (Elapsed(kSlotMnetWindow) >= 30000) {
-                state_ = 28;
+                state_ = kRunMnetOpen;
                 break;
             }
             const int slaves = engine_.GetSlaveCntMNet();
             if (com_.MNET_CHECK_SLAVE && slaves != com_.MNET_SLAVE_CNT) {
-                PostStep(kStepConnect, kStateSlaveMismatch);
+                status_.Step(kStepConnect, kStateSlaveMismatch);
             } else if (lastRecv_ != 0 && engine_.GetSetonSlaveCntMNet() >= slaves) {
                 FieldBusConnected(31);
             } else {
-                PostStep(kStepConnect, kStateStarted);
+                status_.Step(kStepConnect, kStateStarted);
             }
             break;
         }
-        case 31:
+        case kRunMnetGameSearch:
             SearchOnFieldBus(kMotionnetPath);
             break;
-        case 32:
-            state_ = 33;
+        case kRunMnetTickRetry:
+            state_ = kRunMnetSending;
             break;
-        case 33:
+        case kRunMnetSending:
             RunOnFieldBus(kMotionnetPath);
             break;
-        case 35:
+        case kRunMnetMotionOff:
             IdleOnFieldBus(kMotionnetPath);
             break;
-        case 36:
+        case kRunMnetEmergency:
             if (engine_.IsEMGMNet()) {
-                PostStep(kStepConnect, kStateFailed);
+                status_.Step(kStepConnect, kStateFailed);
             } else {
-                state_ = 29;
+                state_ = kRunMnetConnect;
             }
             break;
         default:
-            state_ = 28;
+            state_ = kRunMnetOpen;
             break;
     }
-}
-
-// ---- game search and ticks ------------------------------------------------------------------
-
-bool RunMachine::GameSearch() {
-    PostStep(kStepSearch, kStateStarted);
-    for (int pass = 1; pass <= 2; ++pass) {
-        GameMatch m;
-        const bool found =
-            pass == 1 ? registry_.FindGameByProcess(m) : registry_.FindGameBySharedMemory(m);
-        if (!found) {
-            PostMain(kMainSearching);
-            PostStep(kStepSearch, kStateFailed);
-            continue;
-        }
-        VehicleInfo info{};
-        platform::CopyToFixed(info.gameKey, m.key);
-        platform::CopyToFixed(info.gameTitle, platform::FixedView(m.entry.title));
-        registry_.SetCurrentGame(info);
-        PostMain(kMainGameTitle);
-        PostStep(kStepSearch, kStateOk);
-        PostStep(kStepSupport, kStateStarted);
-        // The handle carries the process id; a process that ended meanwhile gives none.
-        AddonProcessHandle handle = nullptr;
-        if (m.pid > 0 && platform::IsProcessRunning(m.pid)) {
-            handle = AddonProcessHandleFromPid(m.pid);
-        }
-        if (m.entry.IsSupport(handle) != 1) {
-            PostStep(kStepSupport, kStateFailed);
-            continue;
-        }
-        PostStep(kStepSupport, kStateOk);
-        PostStep(kStepInitAddon, kStateStarted);
-        if (m.entry.InitializeDLL(handle, &m.setting) != 1) {
-            PostStep(kStepInitAddon, kStateFailed);
-            continue;
-        }
-        PostStep(kStepInitAddon, kStateOk);
-        Post(WM_RIG_SUPPORT_MOTION,
-             static_cast<uintptr_t>(static_cast<unsigned>(m.entry.GetSupportMotion(m.key.c_str()))),
-             0);
-        match_ = std::move(m);
-        // The password check is deliberately slow: done once here, never in a tick.
-        const std::u16string_view pw = platform::FixedView(match_.setting.game.GAME_PW);
-        passwordOk_ = !pw.empty() && env_.passwordCheck && env_.passwordCheck(pw);
-        needApply_ = true;
-        failures_ = 0;
-        return true;
-    }
-    return false;
-}
-
-bool RunMachine::SendTick(bool forceReapply) {
-    if (match_.kind == kMatchPrivateAxis || match_.kind == kMatchPublicAxis)
-        return SendTickAxis();
-    return SendTickPhysics(forceReapply);
-}
-
-bool RunMachine::SendTickAxis() {
-    axes_ = AxisData{};
-    if (match_.entry.GetDataAxis(&axes_) == 0) {
-        PostStep(kStepDataRead, kStateFailed);
-        return false;
-    }
-    PostStep(kStepDataRead, kStateOk);
-    PostStep(kStepMotionSet, kStateOk);
-    if (engine_.SendPublicControlMiconActuator(axes_.axis) == 2) {
-        PostStep(kStepDataSend, kStateFailed);
-        return false;
-    }
-    PostStep(kStepDataSend, kStateOk);
-    return true;
-}
-
-bool RunMachine::AcceptRemote(const RemoteSettingPayload& r) const {
-    // The block is writable by any local program: take only requests about the game being
-    // served, naming an existing user motion, with values the dialogs could have produced.
-    if (platform::FixedView(r.gameKey) != std::u16string_view(match_.key))
-        return false;
-    if (r.userMotionIndex < -1 || r.userMotionIndex >= registry_.UserMotionCount())
-        return false;
-    // As with the motion fields, the value in use passes even outside the dialog's range (a
-    // hand-edited Setting.ini may hold one): a client that leaves it alone is not refused.
-    if (r.game.GAME_D_TIME != match_.setting.game.GAME_D_TIME &&
-        !DrivingTimeInDialogRange(r.game.GAME_D_TIME)) {
-        return false;
-    }
-    return MotionGroupsInDialogRange(r.body, r.chair, r.bodyBase, &appliedBody_, &appliedChair_,
-                                     &appliedBase_);
-}
-
-void RunMachine::ApplyRemote() {
-    tagSETTING_DATA& setting = match_.setting;
-    if (request_.game.GAME_D_TIME != setting.game.GAME_D_TIME) {
-        // Kept in the run's copy too, so the new limit applies at once and is published.
-        setting.game.GAME_D_TIME = request_.game.GAME_D_TIME;
-        registry_.StoreSetting(match_.key, setting);
-        registry_.SaveSetting(match_.key);
-    }
-    if (engine_.SetStateControlMicon(&request_.body, &request_.chair, &request_.bodyBase,
-                                     &setting.shiftShock) == -1) {
-        PostStep(kStepMotionSet, kStateFailed);
-        return;
-    }
-    if (request_.saveRequest) {
-        if (request_.userMotionIndex == -1) {
-            setting.body = request_.body;
-            setting.chair = request_.chair;
-            setting.bodyBase = request_.bodyBase;
-            registry_.StoreSetting(match_.key, setting);
-            appliedBody_ = request_.body;
-            appliedChair_ = request_.chair;
-            appliedBase_ = request_.bodyBase;
-            appliedIndex_ = -1;
-            remote_.Publish(request_, true);
-            registry_.SaveSetting(match_.key);
-        } else {
-            registry_.SetUserMotionGroups(request_.userMotionIndex, request_.body, request_.chair,
-                                          request_.bodyBase);
-            registry_.SaveUserMotion(request_.userMotionIndex, false);
-        }
-    }
-    PostStep(kStepMotionSet, kStateOk);
-}
-
-bool RunMachine::SendTickPhysics(bool forceReapply) {
-    tagSETTING_DATA& setting = match_.setting;
-    registry_.GetCurrentGame(vehicle_);
-    if (match_.entry.GetDataPhysics(match_.key.c_str(), &sample_) == 0) {
-        PostStep(kStepDataRead, kStateFailed);
-        return false;
-    }
-    PostStep(kStepDataRead, kStateOk);
-    if (!SameName(sample_.status.name, vehicle_.vehicleName)) {
-        // The addon's name may lack its terminator: copy at most 63 characters.
-        char16_t name[kVehicleNameChars] = {};
-        for (int i = 0; i < kVehicleNameChars - 1 && sample_.status.name[i] != 0; ++i) {
-            name[i] = sample_.status.name[i];
-        }
-        std::memcpy(vehicle_.vehicleName, name, sizeof name);
-        registry_.SetCurrentGame(vehicle_);
-        forceReapply = true;
-    }
-
-    bool full = false;
-    if (forceReapply) {
-        Post(WM_RIG_VEHICLE, 0, 0);
-        int index = -1;
-        const std::u16string_view vehicle = platform::FixedView(vehicle_.vehicleName);
-        if (flags_.useUserMotion &&
-            registry_.FindUserMotion(match_.key, vehicle, index, &userMotion_) && index >= 0) {
-            appliedBody_ = userMotion_.body;
-            appliedChair_ = userMotion_.chair;
-            appliedBase_ = userMotion_.bodyBase;
-            appliedIndex_ = index;
-            const int r =
-                engine_.SetStateControlMicon(&userMotion_.body, &userMotion_.chair,
-                                             &userMotion_.bodyBase, &userMotion_.shiftShock);
-            full = r != -1;
-        } else {
-            appliedBody_ = setting.body;
-            appliedChair_ = setting.chair;
-            appliedBase_ = setting.bodyBase;
-            appliedIndex_ = -1;
-            const int r = engine_.SetStateControlMicon(&setting.body, &setting.chair,
-                                                       &setting.bodyBase, &setting.shiftShock);
-            full = r != -1;
-        }
-        PostStep(kStepMotionSet, full ? kStateOk : kStateFailed);
-        needApply_ = false;
-    } else {
-        auto accept = [this](const RemoteSettingPayload& r) { return AcceptRemote(r); };
-        if (remote_.ReceiveChange(request_, accept)) {
-            ApplyRemote();
-        } else {
-            PostStep(kStepMotionSet, kStateOk);
-        }
-    }
-
-    internal_.motion = sample_.motion;
-    internal_.status = sample_.status;
-    internal_.motionValid = 1;
-
-    bool failed = false;
-    slip_ = 0.0;
-    if (engine_.SendControlMicon(reinterpret_cast<const double*>(&sample_.motion), &sample_.status,
-                                 &board_, 0, &slip_) == 2) {
-        PostStep(kStepDataSend, kStateFailed);
-        failed = true;
-    } else {
-        PostStep(kStepDataSend, kStateOk);
-    }
-
-    if (full) {
-        payload_ = RemoteSettingPayload{};
-        platform::CopyToFixed(payload_.gameKey, match_.key);
-        payload_.userMotionIndex = appliedIndex_;
-        payload_.body = appliedBody_;
-        payload_.chair = appliedChair_;
-        payload_.bodyBase = appliedBase_;
-    }
-    payload_.vehicleStatus = sample_.status;
-    payload_.motion = sample_.motion;
-    payload_.slipAngle = slip_;
-    payload_.game = setting.game;
-    remote_.Publish(payload_, full);
-
-    if (!failed)
-        CheckDrivingTime();
-    return !failed;
-}
-
-void RunMachine::CheckDrivingTime() {
-    const std::uint32_t limit = match_.setting.game.GAME_D_TIME;
-    const double t = sample_.status.runningTime;
-    if (limit > 0 && t >= static_cast<double>(limit) && passwordOk_ && !drivingLatch_) {
-        drivingLimitFired_ = limit;
-        drivingLatch_ = true;
-        if (env_.escape)
-            env_.escape->PressEscape();
-    }
-    if (t < static_cast<double>(drivingLimitFired_))
-        drivingLatch_ = false;
 }
 
 }  // namespace core

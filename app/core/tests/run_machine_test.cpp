@@ -46,7 +46,7 @@ TEST_F(SerialTcpTest, SearchFindsThreeBoardsAndOnlyTheThirdAnswers) {
     }
     engine_.boardAnswers = {false, false, true};
     StartRun(Tcp(true));
-    ASSERT_TRUE(RunUntilState(11, 20000));
+    ASSERT_TRUE(RunUntilState(kRunVersionRequest, 20000));
     ASSERT_EQ(engine_.opens.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(engine_.opens[i].TCP_IP, 0x7F000010u + i);
@@ -62,9 +62,9 @@ TEST_F(SerialTcpTest, SearchFindsThreeBoardsAndOnlyTheThirdAnswers) {
 TEST_F(SerialTcpTest, BoardWithoutVersionIsUsedAsZeroZeroZero) {
     engine_.answerVersion = false;
     StartRun(Serial());
-    ASSERT_TRUE(RunUntilState(11, 5000));
+    ASSERT_TRUE(RunUntilState(kRunVersionRequest, 5000));
     const int before = engine_.versionRequests;
-    ASSERT_TRUE(RunUntilState(13, 1000));
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 1000));
     EXPECT_EQ(engine_.versionRequests - before, 5);
     EXPECT_EQ(CountStep(kStepVersion, VersionState('0', '0', '0')), 1);
     EXPECT_EQ(machine_->boardInfo().valid, 0);
@@ -74,15 +74,15 @@ TEST_F(SerialTcpTest, BoardWithoutVersionIsUsedAsZeroZeroZero) {
     // version is not kept as valid.
     engine_.answerVersion = true;
     engine_.ackAlive = false;
-    ASSERT_TRUE(RunUntilState(1, 3000));
+    ASSERT_TRUE(RunUntilState(kRunPrepare, 3000));
     engine_.ackAlive = true;
-    ASSERT_TRUE(RunUntilState(13, 5000));
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 5000));
     EXPECT_EQ(machine_->boardInfo().valid, 1);
     engine_.answerVersion = false;
     engine_.ackAlive = false;
-    ASSERT_TRUE(RunUntilState(1, 3000));
+    ASSERT_TRUE(RunUntilState(kRunPrepare, 3000));
     engine_.ackAlive = true;
-    ASSERT_TRUE(RunUntilState(13, 8000));
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 8000));
     EXPECT_EQ(machine_->boardInfo().valid, 0);
     EXPECT_EQ(std::string(machine_->boardInfo().version, 3), "000");
 }
@@ -92,19 +92,19 @@ TEST_F(SerialTcpTest, DebugModeRunsWithoutAlivereplies) {
     MainFlags flags;
     flags.debug = 1;
     StartRun(Serial(), flags);
-    EXPECT_TRUE(RunUntilState(13, 5000));
+    EXPECT_TRUE(RunUntilState(kRunGameSearch, 5000));
 }
 
 TEST_F(SerialTcpTest, GameFoundSendsAndGameQuitResumesSearch) {
     StartRun(Tcp(false));
-    ASSERT_TRUE(RunUntilState(13, 5000));
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 5000));
     RunFor(3000);
     EXPECT_EQ(engine_.sends, 0);
     EXPECT_GE(CountStep(kStepSearch, kStateFailed), 2) << "still searching";
     EXPECT_GT(engine_.defPos, 0) << "actuators held at centre while waiting";
 
     auto game = std::make_unique<GameProcess>(gameName_);
-    ASSERT_TRUE(RunUntilState(16, 1100));
+    ASSERT_TRUE(RunUntilState(kRunSending, 1100));
     RunFor(1000);
     EXPECT_GE(engine_.sends, 90);
     EXPECT_EQ(addon_->initCalls, 1);
@@ -119,7 +119,7 @@ TEST_F(SerialTcpTest, GameFoundSendsAndGameQuitResumesSearch) {
     // The game quits: ten failed ticks, presence check, FinalizeDLL, payload cleared.
     game->Kill();
     addon_->dataResult = 0;
-    ASSERT_TRUE(RunUntilState(13, 200));
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 200));
     EXPECT_EQ(addon_->finalizeCalls, 1);
     ASSERT_TRUE(remote_->ReadCurrent(f));
     EXPECT_EQ(f.payload.gameKey[0], 0);
@@ -128,14 +128,14 @@ TEST_F(SerialTcpTest, GameFoundSendsAndGameQuitResumesSearch) {
     // A new start of the game is picked up.
     addon_->dataResult = 1;
     game = std::make_unique<GameProcess>(gameName_);
-    ASSERT_TRUE(RunUntilState(16, 2500));
+    ASSERT_TRUE(RunUntilState(kRunSending, 2500));
     EXPECT_EQ(addon_->initCalls, 2);
 }
 
 TEST_F(SerialTcpTest, GameWithoutDataSendsHomeEveryFiveSeconds) {
     GameProcess game(gameName_);
     StartRun(Serial());
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(200);
     addon_->dataResult = 0;
     const int before = engine_.defPos;
@@ -148,23 +148,23 @@ TEST_F(SerialTcpTest, GameWithoutDataSendsHomeEveryFiveSeconds) {
 TEST_F(SerialTcpTest, BoardThatStopsAnsweringWhileSendingReconnects) {
     GameProcess game(gameName_);
     StartRun(Serial());
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(500);
     engine_.ackAlive = false;
-    ASSERT_TRUE(RunUntilState(1, 2000));
+    ASSERT_TRUE(RunUntilState(kRunPrepare, 2000));
     EXPECT_EQ(addon_->finalizeCalls, 1);
     EXPECT_EQ(CountStep(kStepConnect, kStateFailed), 1);
     RemoteSettingFrame f{};
     ASSERT_TRUE(remote_->ReadCurrent(f));
     EXPECT_EQ(f.payload.gameKey[0], 0);
     engine_.ackAlive = true;
-    EXPECT_TRUE(RunUntilState(16, 8000)) << "reconnects and finds the game again";
+    EXPECT_TRUE(RunUntilState(kRunSending, 8000)) << "reconnects and finds the game again";
 }
 
 TEST_F(SerialTcpTest, MotionDisabledStopsSendingButKeepsTheLink) {
     GameProcess game(gameName_);
     StartRun(Serial());
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     motionEnabled_ = 0;
     RunFor(50);
     EXPECT_EQ(machine_->state(), 18);
@@ -174,7 +174,7 @@ TEST_F(SerialTcpTest, MotionDisabledStopsSendingButKeepsTheLink) {
     EXPECT_EQ(engine_.sends, sends);
     EXPECT_GE(engine_.aliveRequests - alive, 2) << "the board is still checked every second";
     motionEnabled_ = 1;
-    ASSERT_TRUE(RunUntilState(16, 2500));
+    ASSERT_TRUE(RunUntilState(kRunSending, 2500));
     EXPECT_EQ(addon_->initCalls, 2) << "searched and initialised again";
     EXPECT_EQ(addon_->finalizeCalls, 0);
 }
@@ -190,7 +190,7 @@ TEST_F(SerialTcpTest, VehicleChangeAppliesMatchingUserMotion) {
     MainFlags flags;
     flags.useUserMotion = 1;
     StartRun(Serial(), flags);
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(100);
     EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 100) << "game settings without a vehicle";
     const int vehicleMessages = CountMsg(WM_RIG_VEHICLE);
@@ -232,7 +232,7 @@ TEST_F(SerialTcpTest, DrivingTimeLatchPressesEscapeOncePerCrossing) {
         addon_->runningTime = 0.0;
         GameProcess game(gameName_);
         StartRun(Serial());
-        ASSERT_TRUE(RunUntilState(16, 8000));
+        ASSERT_TRUE(RunUntilState(kRunSending, 8000));
         RunFor(50);
         addon_->runningTime = 600.0;
         RunFor(100);
@@ -251,7 +251,7 @@ TEST_F(SerialTcpTest, DrivingTimeLatchPressesEscapeOncePerCrossing) {
 
 TEST_F(SerialTcpTest, StopDuringTcpSearchDeletesTheSearchClient) {
     StartRun(Tcp(true));
-    ASSERT_TRUE(RunUntilState(4, 100));
+    ASSERT_TRUE(RunUntilState(kRunTcpSearchCollect, 100));
     machine_->End();
     EXPECT_EQ(engine_.udpDeletes, 1);
     EXPECT_GE(engine_.closes, 1);
@@ -264,8 +264,8 @@ TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
     com.INTERNALOUT_PORT = 56780;
     StartRun(com);
     RunFor(1000);
-    EXPECT_GE(engine_.internalSends, 150);
-    EXPECT_LE(engine_.internalSends, 201);
+    // Passes 1 ms apart from the run's start: a send at 5, 10, ..., 995 ms.
+    EXPECT_EQ(engine_.internalSends, 199);
 }
 
 using RemoteChangeTest = RunFixture;
@@ -290,7 +290,7 @@ TEST_F(RemoteChangeTest, ClientRequestsAreCheckedAppliedAndSaved) {
     SetGameSetting(s);
     GameProcess game(gameName_);
     StartRun(Serial());
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(50);
     auto client = RemoteSettingClient::Open(remote_->name());
     ASSERT_TRUE(client);
@@ -378,7 +378,7 @@ TEST_F(RemoteChangeTest, StoredDrivingTimeOutsideTheDialogRangeDoesNotBlockReque
     SetGameSetting(s);
     GameProcess game(gameName_);
     StartRun(Serial());
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(50);
     auto client = RemoteSettingClient::Open(remote_->name());
     ASSERT_TRUE(client);
@@ -410,12 +410,12 @@ TEST_F(FieldBusTest, EtherCatWaitsTenSecondsAfterServoOnAndReopensAfterLostData)
     ComSetting com{};
     com.TYPE = kComTypeEtherCat;
     StartRun(com);
-    ASSERT_TRUE(RunUntilState(23, 3000));
+    ASSERT_TRUE(RunUntilState(kRunEcatGameSearch, 3000));
     EXPECT_EQ(CountStep(kStepPortOpen, kStateFieldBusOpen + 3), 1);
     EXPECT_EQ(CountStep(kStepVersion, VersionState('1', '3', '1')), 1);
     // The servo-on state comes on and stays on (as drivers report it).
     engine_.ecatServoOn = 1;
-    ASSERT_TRUE(RunUntilState(25, 1100));
+    ASSERT_TRUE(RunUntilState(kRunEcatSending, 1100));
     RunFor(9000);
     EXPECT_EQ(engine_.sends, 0) << "no motion within 10 s of servo-on";
     RunFor(2000);
@@ -441,10 +441,11 @@ TEST_F(FieldBusTest, EndCentresTheActuatorsOnlyOnAConnectedBus) {
         int expectedDefPos;
     };
     const Case cases[] = {
-        {kComTypeMotionnet, false, 4, 28, 0},  // port never opens
-        {kComTypeMotionnet, true, 2, 30, 0},   // slaves do not come up
-        {kComTypeMotionnet, true, 4, 31, 1},   // waiting for a game
-        {kComTypeEtherCat, false, 4, 20, 0},  {kComTypeEtherCat, true, 4, 23, 1},
+        {kComTypeMotionnet, false, 4, kRunMnetOpen, 0},        // port never opens
+        {kComTypeMotionnet, true, 2, kRunMnetConnectWait, 0},  // slaves do not come up
+        {kComTypeMotionnet, true, 4, kRunMnetGameSearch, 1},   // waiting for a game
+        {kComTypeEtherCat, false, 4, kRunEcatOpen, 0},
+        {kComTypeEtherCat, true, 4, kRunEcatGameSearch, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "TYPE " << c.type << " state " << c.expectedState);
@@ -475,10 +476,10 @@ TEST_F(FieldBusTest, MotionnetSettlesThenSendsAndStopsOnEmergency) {
     StartRun(com);
     RunFor(2500);
     EXPECT_GT(CountStep(kStepConnect, kStateSlaveMismatch), 0) << "2 slaves, 4 expected";
-    EXPECT_EQ(machine_->state(), 30);
+    EXPECT_EQ(machine_->state(), kRunMnetConnectWait);
     engine_.mnetSlaves = 4;
     engine_.mnetSeton = 4;
-    ASSERT_TRUE(RunUntilState(33, 1500));
+    ASSERT_TRUE(RunUntilState(kRunMnetSending, 1500));
     RunFor(5000);
     EXPECT_EQ(engine_.sends, 0) << "motion begins 10 s after the run started";
     RunFor(4000);
@@ -487,14 +488,14 @@ TEST_F(FieldBusTest, MotionnetSettlesThenSendsAndStopsOnEmergency) {
     engine_.mnetEmg = 1;
     engine_.recvResult = 0;
     RunFor(5);
-    EXPECT_EQ(machine_->state(), 36);
+    EXPECT_EQ(machine_->state(), kRunMnetEmergency);
     const int sends = engine_.sends;
     RunFor(100);
     EXPECT_EQ(engine_.sends, sends);
     engine_.mnetEmg = 0;
     engine_.recvResult = 1;
     RunFor(3);
-    EXPECT_EQ(machine_->state(), 31) << "back through the start-up window";
+    EXPECT_EQ(machine_->state(), kRunMnetGameSearch) << "back through the start-up window";
 }
 
 }  // namespace

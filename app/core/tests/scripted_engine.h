@@ -22,6 +22,7 @@ class ScriptedEngine final : public EngineApi {
     std::vector<bool> boardAnswers;        ///< per board: answers alive requests
     int ecatSlaves = 3;
     int ecatServoOn = 0;
+    int ecatStops = 0;
     int mnetSlaves = 2;
     int mnetSeton = 2;
     int mnetEmg = 0;
@@ -124,12 +125,23 @@ class ScriptedEngine final : public EngineApi {
         return 1;
     }
     void DelResTCPSettingData() override {}
-    void StopECat() override {}
+    void StopECat() override { ++ecatStops; }
     int GetSlaveCntECat() override { return ecatSlaves; }
     int IsSETONECat() override { return ecatServoOn; }
     int GetSlaveCntMNet() override { return mnetSlaves; }
     int GetSetonSlaveCntMNet() override { return mnetSeton; }
     int IsEMGMNet() override { return mnetEmg; }
+    int StartHook(std::uintptr_t) override { return -1; }
+    int EndHook() override { return 0; }
+    int SetActuatorSetting(ActuatorSetting*) override { return 0; }
+    int LoadLibECat() override { return 0; }
+    int IsLoadLibECat() override { return 0; }
+    void FreeLibECat() override {}
+    int LoadLibMNet() override { return 0; }
+    int IsLoadLibMNet() override { return 0; }
+    void FreeLibMNet() override {}
+    int CreateInternal() override { return 1; }
+    int CloseInternal() override { return 1; }
 
   private:
     bool CurrentBoardAnswers() const {

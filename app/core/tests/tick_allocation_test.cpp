@@ -65,10 +65,10 @@ TEST_F(TickAllocationTest, SendingTicksDoNotAllocate) {
     platform::MessageQueue statusQueue;
     GameProcess game(gameName_);
     StartRun(Serial(), MainFlags{}, statusQueue.handle());
-    ASSERT_TRUE(RunUntilState(16, 8000));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(100);
     // Between the alive checks (every second) the machine only ticks; count over 900 ms.
-    ASSERT_TRUE(RunUntilState(7, 1100));
+    ASSERT_TRUE(RunUntilState(kRunAliveRequest, 1100));
     RunFor(20);
     const int sends = engine_.sends;
     g_allocations = 0;

@@ -55,6 +55,7 @@ struct GameMatch {
     AddonEntry entry;
     tagSETTING_DATA setting{};
     std::u16string key;  ///< lower-cased executable or shared-memory name
+    std::string source;  ///< the game-source block's name for a shared-memory match
     int pid = 0;         ///< process id for a process match, 0 otherwise
     int kind = kMatchProcess;
 };

@@ -30,6 +30,8 @@ struct ProgramOptions {
     std::string remoteBlockName = kRemoteSettingBlockName;
     /// Escape key used by the driving-time limit (not owned; may be null).
     EscapeKeyPresser* escape = nullptr;
+    /// The motion engine (not owned); null = the engine library. Tests pass a scripted one.
+    EngineApi* engine = nullptr;
 };
 
 /// The whole program without its windows.
@@ -71,9 +73,10 @@ class ControlProgram {
 
     ProgramOptions options_;
     platform::TargetHandle owner_ = 0;
+    OrmcsEngine library_;
+    EngineApi& engine_;
     IniSettingsStore store_;
     AddonRegistry registry_;
-    OrmcsEngine engine_;
     CProcessOperation operation_;
     settings::CIniFileLang language_;
     LogFile log_;

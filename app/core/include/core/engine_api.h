@@ -1,9 +1,11 @@
 /// @file engine_api.h
-/// @brief The motion-engine calls the run loop makes, as one interface.
+/// @brief The motion-engine calls the control program makes, as one interface.
 ///
 /// The program uses OrmcsEngine (the exports of libormcs.so); tests of the state machines use
 /// a scripted engine so every step can be driven on the injectable clock.
 #pragma once
+
+#include <cstdint>
 
 #include <ormcs/actuator_setting.h>
 #include <ormcs/board_records.h>
@@ -44,6 +46,19 @@ class EngineApi {
     virtual int GetSlaveCntMNet() = 0;
     virtual int GetSetonSlaveCntMNet() = 0;
     virtual int IsEMGMNet() = 0;
+
+    // Start-up and shutdown of the program (not called by the run loop).
+    virtual int StartHook(std::uintptr_t target) = 0;
+    virtual int EndHook() = 0;
+    virtual int SetActuatorSetting(ActuatorSetting* setting) = 0;
+    virtual int LoadLibECat() = 0;
+    virtual int IsLoadLibECat() = 0;
+    virtual void FreeLibECat() = 0;
+    virtual int LoadLibMNet() = 0;
+    virtual int IsLoadLibMNet() = 0;
+    virtual void FreeLibMNet() = 0;
+    virtual int CreateInternal() = 0;
+    virtual int CloseInternal() = 0;
 };
 
 }  // namespace core

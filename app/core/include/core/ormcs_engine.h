@@ -35,6 +35,17 @@ class OrmcsEngine final : public EngineApi {
     int GetSlaveCntMNet() override;
     int GetSetonSlaveCntMNet() override;
     int IsEMGMNet() override;
+    int StartHook(std::uintptr_t target) override;
+    int EndHook() override;
+    int SetActuatorSetting(ActuatorSetting* setting) override;
+    int LoadLibECat() override;
+    int IsLoadLibECat() override;
+    void FreeLibECat() override;
+    int LoadLibMNet() override;
+    int IsLoadLibMNet() override;
+    void FreeLibMNet() override;
+    int CreateInternal() override;
+    int CloseInternal() override;
 };
 
 }  // namespace core

@@ -1,7 +1,8 @@
 /// @file run_machine.h
-/// @brief One run of the run loop: the transport state machines, the game search and the send
-/// tick. The run thread calls Begin(), then Pass() until told to stop, then End(); tests call
-/// the same functions directly with the injectable clock.
+/// @brief One run of the run loop: the transport state machines (serial/TCP, EtherCAT,
+/// Motionnet), which decide when the game session searches, ticks and loses its game. The run
+/// thread calls Begin(), then Pass() until told to stop, then End(); tests call the same
+/// functions directly with the injectable clock.
 #pragma once
 
 #include <array>
@@ -16,27 +17,12 @@
 
 #include "core/addon_registry.h"
 #include "core/engine_api.h"
+#include "core/game_session.h"
 #include "core/remote_setting_block.h"
-#include "platform/message_registry.h"
+#include "core/run_environment.h"
+#include "core/run_states.h"
 
 namespace core {
-
-/// Presses the Escape key for the running game (the driving-time limit).
-class EscapeKeyPresser {
-  public:
-    virtual ~EscapeKeyPresser() = default;
-    /// Key-down, a hold of about 500 ms, key-up.
-    virtual void PressEscape() = 0;
-};
-
-/// What a run needs from its owner besides the engine and the registry.
-struct RunEnvironment {
-    platform::TargetHandle owner = 0;                 ///< status messages go here; 0 = none
-    const std::atomic<int>* motionEnabled = nullptr;  ///< cleared while motion dialogs are open
-    /// The management-password check (slow; the run evaluates it once per found game).
-    std::function<bool(std::u16string_view)> passwordCheck;
-    EscapeKeyPresser* escape = nullptr;  ///< may be null: no key press
-};
 
 /// Serial/TCP, EtherCAT and Motionnet machines over one set of working copies.
 class RunMachine {
@@ -53,7 +39,9 @@ class RunMachine {
     /// One pass: the current state, one receive poll, the field-bus lost-link rule and the
     /// internal output. Never waits.
     void Pass();
-    /// Thread end: deletes the board-search client (serial/TCP) and closes the link.
+    /// Thread end: centres the actuators when the board or bus is connected, finalises the
+    /// game's addon when it is initialised, deletes the board-search client (serial/TCP) and
+    /// closes the link.
     void End();
 
     /// The state the next pass executes.
@@ -61,18 +49,14 @@ class RunMachine {
     /// The board identity taken from the version reply.
     const BoardInfo& boardInfo() const { return board_; }
     /// The game being served (valid from a successful search).
-    const GameMatch& match() const { return match_; }
+    const GameMatch& match() const { return session_.match(); }
+    /// The game side of the run.
+    const GameSession& session() const { return session_; }
 
   private:
     // Timer slots.
     uint64_t Elapsed(int slot) const;
     void Restart(int slot);
-
-    // Status posting.
-    void Post(uint32_t msg, uintptr_t w, intptr_t l) const;
-    void PostMain(int mainState) const;
-    void PostStep(int row, intptr_t state) const;
-    void PostVersion(const char v[3]) const;
     bool MotionEnabled() const;
 
     void SerialTcpState();
@@ -86,36 +70,32 @@ class RunMachine {
     void SearchOnFieldBus(const FieldBusPath& bus);
     void RunOnFieldBus(const FieldBusPath& bus);
     void IdleOnFieldBus(const FieldBusPath& bus);
+    /// The field-bus lost-link rules, applied after every pass's receive poll.
+    void FieldBusLinkRules();
     void InternalOutput();
 
-    /// Looks for a running game (processes, then shared memories) and initialises its addon.
-    bool GameSearch();
-    /// One tick on the path of the match kind; true when it succeeded.
-    bool SendTick(bool forceReapply);
-    bool SendTickPhysics(bool forceReapply);
-    bool SendTickAxis();
-    bool AcceptRemote(const RemoteSettingPayload& request) const;
-    void ApplyRemote();
-    void CheckDrivingTime();
+    /// Looks for a game; true when one is ready (resets the failure count).
+    bool SearchGame();
     /// Sends one tick once the game's sampling period has passed on `samplingSlot`; `firstTick`
-    /// (or a pending apply) re-sends the settings. Returns false when the send failed and the
-    /// failure rule moved the state on.
+    /// (or a search since the last tick) re-sends the settings. Returns false when the send
+    /// failed and the failure rule moved the state on.
     bool TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
                      int homeSlot);
     /// Shared send-failure rule. Returns the next state.
     int OnSendFailure(int retryState, int searchState, int homeSlot);
-    void LoseGame();
 
     EngineApi& engine_;
-    AddonRegistry& registry_;
-    RemoteSettingBlock& remote_;
     RunEnvironment env_;
+    StatusPoster status_;
+    InternalOutRecord internal_{};
+    GameSession session_;
+    AddonRegistry& registry_;
 
     ComSetting com_{};
     ComSetting openRecord_{};
     MainFlags flags_{};
     std::array<uint64_t, kSlotCount> slots_{};
-    int state_ = 1;
+    int state_ = kRunPrepare;
     int prev_ = 0;
     int prevPassState_ = 0;
     int retry_ = 0;
@@ -124,7 +104,6 @@ class RunMachine {
     bool baudAlternate_ = true;
     int lastRecv_ = 0;
     bool motionRunningReported_ = false;
-    bool needApply_ = false;
     bool boardChecked_ = false;  ///< the board answered on the open link
     bool servoOn_ = false;       ///< EtherCAT servo-on state seen on the previous pass
 
@@ -134,24 +113,6 @@ class RunMachine {
     int foundCount_ = 0;
     int nextCandidate_ = 0;
 
-    GameMatch match_;
-    bool passwordOk_ = false;
-    std::uint32_t drivingLimitFired_ = 0;
-    bool drivingLatch_ = false;
-
-    // Per-tick records, kept here so a tick needs no allocation.
-    PhysicsData sample_{};
-    AxisData axes_{};
-    VehicleInfo vehicle_{};
-    double slip_ = 0.0;
-    RemoteSettingPayload payload_{};
-    RemoteSettingPayload request_{};
-    BodySetting appliedBody_{};
-    ChairSetting appliedChair_{};
-    BodyBaseSetting appliedBase_{};
-    int appliedIndex_ = -1;
-    tagUSER_MOTION_DATA userMotion_{};
-    InternalOutRecord internal_{};
     ControllerState controllerState_{};
     SlaveTable slaveTable_{};
 };

@@ -1,0 +1,89 @@
+/// @file game_session.h
+/// @brief The game side of a run: finding a running game and initialising its addon, one tick
+/// (sample, settings, remote requests, send, publication, driving time), and losing the game.
+/// The transport machines (RunMachine) decide when each of these happens.
+#pragma once
+
+#include <cstdint>
+
+#include <ormcs/board_records.h>
+#include <ormcs/internal_out_record.h>
+#include <ormcs/physics_data.h>
+
+#include "core/addon_registry.h"
+#include "core/engine_api.h"
+#include "core/remote_setting_block.h"
+#include "core/run_environment.h"
+
+namespace core {
+
+/// One game being served: its addon, its settings and the per-tick records. Used from the run
+/// thread only.
+class GameSession {
+  public:
+    GameSession(EngineApi& engine, AddonRegistry& registry, RemoteSettingBlock& remote,
+                const RunEnvironment& env, const StatusPoster& status, InternalOutRecord& internal);
+
+    /// Run start: the main switches of this run; no game yet.
+    void Begin(const MainFlags& flags);
+
+    /// Looks for a running game (processes, then game-source shared memories) and initialises
+    /// its addon. True when a game is ready for ticks.
+    bool Search();
+    /// One tick on the path of the match kind; `firstTick` (or a search since the last tick)
+    /// re-applies the settings. True when it succeeded.
+    bool Tick(const BoardInfo& board, bool firstTick);
+    /// Whether the game is still there, checked the way it was found: the process by its
+    /// executable name, a game-source block by its name.
+    bool StillPresent() const;
+    /// The game is gone or unreachable: finalises its addon (once) and clears the remote
+    /// payload, so clients see that nothing is served.
+    void Lose();
+    /// The run ends: finalises the addon if it is initialised, so its socket or mapping is
+    /// released; a later run initialises it afresh.
+    void Finalize();
+
+    /// True between a successful InitializeDLL and the FinalizeDLL that follows it.
+    bool addonInitialised() const { return initialised_; }
+    /// The game being served (valid from a successful search).
+    const GameMatch& match() const { return match_; }
+    /// The game's sampling period in ms (never negative).
+    int samplingMs() const;
+
+  private:
+    bool TickPhysics(const BoardInfo& board, bool forceReapply);
+    bool TickAxis();
+    bool AcceptRemote(const RemoteSettingPayload& request) const;
+    void ApplyRemote();
+    void CheckDrivingTime();
+
+    EngineApi& engine_;
+    AddonRegistry& registry_;
+    RemoteSettingBlock& remote_;
+    const RunEnvironment& env_;
+    const StatusPoster& status_;
+    InternalOutRecord& internal_;
+
+    MainFlags flags_{};
+    GameMatch match_;
+    bool initialised_ = false;
+    bool needApply_ = false;
+    bool passwordOk_ = false;
+    std::uint32_t drivingLimitFired_ = 0;
+    bool drivingLatch_ = false;
+
+    // Per-tick records, kept here so a tick needs no allocation.
+    PhysicsData sample_{};
+    AxisData axes_{};
+    VehicleInfo vehicle_{};
+    double slip_ = 0.0;
+    RemoteSettingPayload payload_{};
+    RemoteSettingPayload request_{};
+    BodySetting appliedBody_{};
+    ChairSetting appliedChair_{};
+    BodyBaseSetting appliedBase_{};
+    int appliedIndex_ = -1;
+    tagUSER_MOTION_DATA userMotion_{};
+};
+
+}  // namespace core

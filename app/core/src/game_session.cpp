@@ -1,0 +1,297 @@
+#include "core/game_session.h"
+
+#include <cstring>
+
+#include "core/motion_limits.h"
+#include "core/status_messages.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/text.h"
+
+namespace core {
+
+namespace {
+
+// Compares the sample's name with the stored one over the characters that are stored (63): a
+// name that fills all 64 characters without a terminator is kept cut to 63, and must then still
+// count as the same vehicle, or every tick would re-apply the settings and start a new session.
+bool SameName(const char16_t (&a)[kVehicleNameChars], const char16_t (&b)[kVehicleInfoNameChars]) {
+    static_assert(kVehicleNameChars == kVehicleInfoNameChars);
+    for (int i = 0; i < kVehicleNameChars - 1; ++i) {
+        if (a[i] != b[i])
+            return false;
+        if (a[i] == 0)
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+GameSession::GameSession(EngineApi& engine, AddonRegistry& registry, RemoteSettingBlock& remote,
+                         const RunEnvironment& env, const StatusPoster& status,
+                         InternalOutRecord& internal)
+    : engine_(engine),
+      registry_(registry),
+      remote_(remote),
+      env_(env),
+      status_(status),
+      internal_(internal) {}
+
+void GameSession::Begin(const MainFlags& flags) {
+    flags_ = flags;
+    drivingLatch_ = false;
+    drivingLimitFired_ = 0;
+}
+
+int GameSession::samplingMs() const {
+    const int sampling = match_.setting.game.GAME_SAMPLING;
+    return sampling < 0 ? 0 : sampling;
+}
+
+bool GameSession::Search() {
+    status_.Step(kStepSearch, kStateStarted);
+    for (int pass = 1; pass <= 2; ++pass) {
+        GameMatch m;
+        const bool found =
+            pass == 1 ? registry_.FindGameByProcess(m) : registry_.FindGameBySharedMemory(m);
+        if (!found) {
+            status_.Main(kMainSearching);
+            status_.Step(kStepSearch, kStateFailed);
+            continue;
+        }
+        VehicleInfo info{};
+        platform::CopyToFixed(info.gameKey, m.key);
+        platform::CopyToFixed(info.gameTitle, platform::FixedView(m.entry.title));
+        registry_.SetCurrentGame(info);
+        status_.Main(kMainGameTitle);
+        status_.Step(kStepSearch, kStateOk);
+        status_.Step(kStepSupport, kStateStarted);
+        // The handle carries the process id; a process that ended meanwhile gives none.
+        AddonProcessHandle handle = nullptr;
+        if (m.pid > 0 && platform::IsProcessRunning(m.pid)) {
+            handle = AddonProcessHandleFromPid(m.pid);
+        }
+        if (m.entry.IsSupport(handle) != 1) {
+            status_.Step(kStepSupport, kStateFailed);
+            continue;
+        }
+        status_.Step(kStepSupport, kStateOk);
+        status_.Step(kStepInitAddon, kStateStarted);
+        // A different game's addon that is still initialised (motion was switched off and a
+        // new search found another game) is released before the new one takes over.
+        if (initialised_ && match_.entry.module != m.entry.module)
+            Finalize();
+        if (m.entry.InitializeDLL(handle, &m.setting) != 1) {
+            status_.Step(kStepInitAddon, kStateFailed);
+            continue;
+        }
+        initialised_ = true;
+        status_.Step(kStepInitAddon, kStateOk);
+        status_.Post(
+            WM_RIG_SUPPORT_MOTION,
+            static_cast<uintptr_t>(static_cast<unsigned>(m.entry.GetSupportMotion(m.key.c_str()))),
+            0);
+        match_ = std::move(m);
+        // The password check is deliberately slow: done once here, never in a tick.
+        const std::u16string_view pw = platform::FixedView(match_.setting.game.GAME_PW);
+        passwordOk_ = !pw.empty() && env_.passwordCheck && env_.passwordCheck(pw);
+        needApply_ = true;
+        return true;
+    }
+    return false;
+}
+
+bool GameSession::StillPresent() const {
+    if (match_.kind == kMatchProcess)
+        return AddonRegistry::IsProcessRunning(match_.key);
+    return platform::SharedMemory::Exists(match_.source);
+}
+
+void GameSession::Finalize() {
+    if (!initialised_)
+        return;
+    initialised_ = false;
+    if (match_.entry.FinalizeDLL)
+        match_.entry.FinalizeDLL();
+}
+
+void GameSession::Lose() {
+    Finalize();
+    remote_.Clear();
+}
+
+bool GameSession::Tick(const BoardInfo& board, bool firstTick) {
+    if (match_.kind == kMatchPrivateAxis || match_.kind == kMatchPublicAxis)
+        return TickAxis();
+    return TickPhysics(board, firstTick || needApply_);
+}
+
+bool GameSession::TickAxis() {
+    axes_ = AxisData{};
+    if (match_.entry.GetDataAxis(&axes_) == 0) {
+        status_.Step(kStepDataRead, kStateFailed);
+        return false;
+    }
+    status_.Step(kStepDataRead, kStateOk);
+    status_.Step(kStepMotionSet, kStateOk);
+    if (engine_.SendPublicControlMiconActuator(axes_.axis) == 2) {
+        status_.Step(kStepDataSend, kStateFailed);
+        return false;
+    }
+    status_.Step(kStepDataSend, kStateOk);
+    return true;
+}
+
+bool GameSession::AcceptRemote(const RemoteSettingPayload& r) const {
+    // The block is writable by any local program: take only requests about the game being
+    // served, naming an existing user motion, with values the dialogs could have produced.
+    if (platform::FixedView(r.gameKey) != std::u16string_view(match_.key))
+        return false;
+    if (r.userMotionIndex < -1 || r.userMotionIndex >= registry_.UserMotionCount())
+        return false;
+    // As with the motion fields, the value in use passes even outside the dialog's range (a
+    // hand-edited Setting.ini may hold one): a client that leaves it alone is not refused.
+    if (r.game.GAME_D_TIME != match_.setting.game.GAME_D_TIME &&
+        !DrivingTimeInDialogRange(r.game.GAME_D_TIME)) {
+        return false;
+    }
+    return MotionGroupsInDialogRange(r.body, r.chair, r.bodyBase, &appliedBody_, &appliedChair_,
+                                     &appliedBase_);
+}
+
+void GameSession::ApplyRemote() {
+    tagSETTING_DATA& setting = match_.setting;
+    if (request_.game.GAME_D_TIME != setting.game.GAME_D_TIME) {
+        // Kept in the run's copy too, so the new limit applies at once and is published.
+        setting.game.GAME_D_TIME = request_.game.GAME_D_TIME;
+        registry_.StoreSetting(match_.key, setting);
+        registry_.SaveSetting(match_.key);
+    }
+    if (engine_.SetStateControlMicon(&request_.body, &request_.chair, &request_.bodyBase,
+                                     &setting.shiftShock) == -1) {
+        status_.Step(kStepMotionSet, kStateFailed);
+        return;
+    }
+    if (request_.saveRequest) {
+        if (request_.userMotionIndex == -1) {
+            setting.body = request_.body;
+            setting.chair = request_.chair;
+            setting.bodyBase = request_.bodyBase;
+            registry_.StoreSetting(match_.key, setting);
+            appliedBody_ = request_.body;
+            appliedChair_ = request_.chair;
+            appliedBase_ = request_.bodyBase;
+            appliedIndex_ = -1;
+            remote_.Publish(request_, true);
+            registry_.SaveSetting(match_.key);
+        } else {
+            registry_.SetUserMotionGroups(request_.userMotionIndex, request_.body, request_.chair,
+                                          request_.bodyBase);
+            registry_.SaveUserMotion(request_.userMotionIndex, false);
+        }
+    }
+    status_.Step(kStepMotionSet, kStateOk);
+}
+
+bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
+    tagSETTING_DATA& setting = match_.setting;
+    registry_.GetCurrentGame(vehicle_);
+    if (match_.entry.GetDataPhysics(match_.key.c_str(), &sample_) == 0) {
+        status_.Step(kStepDataRead, kStateFailed);
+        return false;
+    }
+    status_.Step(kStepDataRead, kStateOk);
+    if (!SameName(sample_.status.name, vehicle_.vehicleName)) {
+        // The addon's name may lack its terminator: copy at most 63 characters.
+        char16_t name[kVehicleNameChars] = {};
+        for (int i = 0; i < kVehicleNameChars - 1 && sample_.status.name[i] != 0; ++i) {
+            name[i] = sample_.status.name[i];
+        }
+        std::memcpy(vehicle_.vehicleName, name, sizeof name);
+        registry_.SetCurrentGame(vehicle_);
+        forceReapply = true;
+    }
+
+    bool full = false;
+    if (forceReapply) {
+        status_.Post(WM_RIG_VEHICLE, 0, 0);
+        int index = -1;
+        const std::u16string_view vehicle = platform::FixedView(vehicle_.vehicleName);
+        if (flags_.useUserMotion &&
+            registry_.FindUserMotion(match_.key, vehicle, index, &userMotion_) && index >= 0) {
+            appliedBody_ = userMotion_.body;
+            appliedChair_ = userMotion_.chair;
+            appliedBase_ = userMotion_.bodyBase;
+            appliedIndex_ = index;
+            const int r =
+                engine_.SetStateControlMicon(&userMotion_.body, &userMotion_.chair,
+                                             &userMotion_.bodyBase, &userMotion_.shiftShock);
+            full = r != -1;
+        } else {
+            appliedBody_ = setting.body;
+            appliedChair_ = setting.chair;
+            appliedBase_ = setting.bodyBase;
+            appliedIndex_ = -1;
+            const int r = engine_.SetStateControlMicon(&setting.body, &setting.chair,
+                                                       &setting.bodyBase, &setting.shiftShock);
+            full = r != -1;
+        }
+        status_.Step(kStepMotionSet, full ? kStateOk : kStateFailed);
+        needApply_ = false;
+    } else {
+        auto accept = [this](const RemoteSettingPayload& r) { return AcceptRemote(r); };
+        if (remote_.ReceiveChange(request_, accept)) {
+            ApplyRemote();
+        } else {
+            status_.Step(kStepMotionSet, kStateOk);
+        }
+    }
+
+    internal_.motion = sample_.motion;
+    internal_.status = sample_.status;
+    internal_.motionValid = 1;
+
+    bool failed = false;
+    slip_ = 0.0;
+    if (engine_.SendControlMicon(reinterpret_cast<const double*>(&sample_.motion), &sample_.status,
+                                 &board, 0, &slip_) == 2) {
+        status_.Step(kStepDataSend, kStateFailed);
+        failed = true;
+    } else {
+        status_.Step(kStepDataSend, kStateOk);
+    }
+
+    if (full) {
+        payload_ = RemoteSettingPayload{};
+        platform::CopyToFixed(payload_.gameKey, match_.key);
+        payload_.userMotionIndex = appliedIndex_;
+        payload_.body = appliedBody_;
+        payload_.chair = appliedChair_;
+        payload_.bodyBase = appliedBase_;
+    }
+    payload_.vehicleStatus = sample_.status;
+    payload_.motion = sample_.motion;
+    payload_.slipAngle = slip_;
+    payload_.game = setting.game;
+    remote_.Publish(payload_, full);
+
+    if (!failed)
+        CheckDrivingTime();
+    return !failed;
+}
+
+void GameSession::CheckDrivingTime() {
+    const std::uint32_t limit = match_.setting.game.GAME_D_TIME;
+    const double t = sample_.status.runningTime;
+    if (limit > 0 && t >= static_cast<double>(limit) && passwordOk_ && !drivingLatch_) {
+        drivingLimitFired_ = limit;
+        drivingLatch_ = true;
+        if (env_.escape)
+            env_.escape->PressEscape();
+    }
+    if (t < static_cast<double>(drivingLimitFired_))
+        drivingLatch_ = false;
+}
+
+}  // namespace core
