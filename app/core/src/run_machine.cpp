@@ -249,7 +249,7 @@ void RunMachine::SerialTcpState() {
             foundCount_ = 0;
             if (engine_.GetResTCPSettingData(&list, &count) == 1 && list != nullptr && count > 0) {
                 // The library's list is only valid until its next request: keep a copy, and
-                // never more entries than its documented limit.
+                // never more entries than the library hands out (kBoardSearchListMax).
                 foundCount_ = count > kBoardSearchListMax ? kBoardSearchListMax : count;
                 std::memcpy(found_.data(), list, sizeof(BoardSearchEntry) * foundCount_);
             }

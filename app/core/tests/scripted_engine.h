@@ -131,17 +131,6 @@ class ScriptedEngine final : public EngineApi {
     int GetSlaveCntMNet() override { return mnetSlaves; }
     int GetSetonSlaveCntMNet() override { return mnetSeton; }
     int IsEMGMNet() override { return mnetEmg; }
-    int StartHook(std::uintptr_t) override { return -1; }
-    int EndHook() override { return 0; }
-    int SetActuatorSetting(ActuatorSetting*) override { return 0; }
-    int LoadLibECat() override { return 0; }
-    int IsLoadLibECat() override { return 0; }
-    void FreeLibECat() override {}
-    int LoadLibMNet() override { return 0; }
-    int IsLoadLibMNet() override { return 0; }
-    void FreeLibMNet() override {}
-    int CreateInternal() override { return 1; }
-    int CloseInternal() override { return 1; }
 
   private:
     bool CurrentBoardAnswers() const {

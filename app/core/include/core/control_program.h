@@ -31,7 +31,7 @@ struct ProgramOptions {
     /// Escape key used by the driving-time limit (not owned; may be null).
     EscapeKeyPresser* escape = nullptr;
     /// The motion engine (not owned); null = the engine library. Tests pass a scripted one.
-    EngineApi* engine = nullptr;
+    ProgramEngineApi* engine = nullptr;
 };
 
 /// The whole program without its windows.
@@ -74,7 +74,7 @@ class ControlProgram {
     ProgramOptions options_;
     platform::TargetHandle owner_ = 0;
     OrmcsEngine library_;
-    EngineApi& engine_;
+    ProgramEngineApi& engine_;
     IniSettingsStore store_;
     AddonRegistry registry_;
     CProcessOperation operation_;

@@ -1,5 +1,6 @@
 /// @file engine_api.h
-/// @brief The motion-engine calls the control program makes, as one interface.
+/// @brief The motion-engine calls the control program makes: the run loop's (EngineApi) and
+/// those of start-up and shutdown (ProgramEngineApi).
 ///
 /// The program uses OrmcsEngine (the exports of libormcs.so); tests of the state machines use
 /// a scripted engine so every step can be driven on the injectable clock.
@@ -46,8 +47,12 @@ class EngineApi {
     virtual int GetSlaveCntMNet() = 0;
     virtual int GetSetonSlaveCntMNet() = 0;
     virtual int IsEMGMNet() = 0;
+};
 
-    // Start-up and shutdown of the program (not called by the run loop).
+/// The engine as the whole program sees it: the run loop's calls plus those of start-up and
+/// shutdown (hook, actuator layout, field-bus drivers, internal output).
+class ProgramEngineApi : public EngineApi {
+  public:
     virtual int StartHook(std::uintptr_t target) = 0;
     virtual int EndHook() = 0;
     virtual int SetActuatorSetting(ActuatorSetting* setting) = 0;

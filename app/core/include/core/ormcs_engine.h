@@ -7,7 +7,7 @@
 namespace core {
 
 /// The motion engine library as the run loop calls it.
-class OrmcsEngine final : public EngineApi {
+class OrmcsEngine final : public ProgramEngineApi {
   public:
     int OpenControlMiconEX(const ComSetting* setting) override;
     int CloseControlMiconEX() override;
