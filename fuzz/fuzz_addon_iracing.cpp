@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         addon::iracing::FindVariables(*source, *header, kNames, offsets, 5);
         addon::iracing::FindVariable(*source, *header, "Speed");
         addon::iracing::RowReader reader;
+        reader.Track(offsets, 5);
         reader.ReadLatest(*source, *header);
         reader.Reset();
         reader.ReadLatest(*source, *header);

@@ -66,6 +66,7 @@ class ShmSource final : public addon::iracing::BlockSource {
     bool Read(std::size_t offset, void* out, std::size_t size) const override {
         return shm_->ReadAt(offset, out, size);
     }
+    bool StillNamed() const { return shm_->StillNamed(); }
 
   private:
     std::unique_ptr<platform::SharedMemory> shm_;
@@ -74,7 +75,7 @@ class ShmSource final : public addon::iracing::BlockSource {
 struct State {
     std::unique_ptr<ShmSource> block;
     addon::iracing::RowReader reader;
-    std::size_t rowLength = 0;  // 0 = no row copy yet
+    std::size_t rowLength = 0;  // row length the variables were looked up for; 0 = none yet
     std::int32_t offsets[kVarCount] = {};
 };
 
@@ -113,20 +114,13 @@ bool ReadRow(Header& header) {
     return true;
 }
 
-// Variable offsets were checked against the row length when they were looked up, and the row
-// copy always has that length here.
-addon::ByteView Row() {
-    return addon::ByteView(gState.reader.row().data(), gState.reader.row().size());
-}
-
+// Values the block does not have read as 0.
 double Float(Var v) {
-    const std::int32_t at = gState.offsets[v];
-    return at >= 0 ? Row().At<float>(static_cast<std::size_t>(at)) : 0.0;
+    return gState.reader.Value<float>(v);
 }
 
 std::int32_t Int(Var v) {
-    const std::int32_t at = gState.offsets[v];
-    return at >= 0 ? Row().At<std::int32_t>(static_cast<std::size_t>(at)) : 0;
+    return gState.reader.Value<std::int32_t>(v);
 }
 
 }  // namespace
@@ -157,6 +151,11 @@ ADDON_EXPORT int IsSupport(AddonProcessHandle) {
 }
 
 ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
+    // The host may initialise again without finalising, and the block stays open across that.
+    // Meanwhile the game may have quit and started again: its new block has the old name, and
+    // the one still held would never change again. Reopen unless the name leads to ours.
+    if (Connected() && !gState.block->StillNamed())
+        Disconnect();
     return Connect() ? 1 : 0;
 }
 
@@ -206,6 +205,7 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
             gState.rowLength = 0;
             return 0;
         }
+        gState.reader.Track(gState.offsets, kVarCount);
         gState.rowLength = rowLength;
         return 1;
     }

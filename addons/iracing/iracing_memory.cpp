@@ -70,29 +70,38 @@ std::optional<Header> ReadHeader(const BlockSource& block) {
 bool FindVariables(const BlockSource& block, const Header& header, const char* const* names,
                    std::int32_t* offsets, std::size_t count) {
     std::fill(offsets, offsets + count, -1);
+    // Headers are copied a few at a time, and no more of them than a real table holds.
+    constexpr std::int32_t kBatch = 16;
+    std::uint8_t batch[kBatch * kVarHeaderBytes];
+    const std::int32_t scanned = std::min(header.numVars, kMaxVarHeadersScanned);
     std::size_t left = count;
-    for (std::int32_t i = 0; i < header.numVars && left > 0; ++i) {
+    for (std::int32_t first = 0; first < scanned && left > 0; first += kBatch) {
+        const std::int32_t n = std::min(kBatch, scanned - first);
         const std::size_t at =
-            static_cast<std::size_t>(header.varHeaderOffset) + std::size_t(i) * kVarHeaderBytes;
-        std::int32_t offset = 0;
-        char varName[kVarNameBytes];
-        if (!block.Read(at + kVarOffsetField, &offset, sizeof offset) ||
-            !block.Read(at + kVarNameField, varName, sizeof varName)) {
+            static_cast<std::size_t>(header.varHeaderOffset) + std::size_t(first) * kVarHeaderBytes;
+        if (!block.Read(at, batch, std::size_t(n) * kVarHeaderBytes)) {
             std::fill(offsets, offsets + count, -1);
             return false;
         }
-        const bool fits = offset >= 0 && std::int64_t{offset} + 4 <= header.bufLen;
-        for (std::size_t n = 0; n < count; ++n) {
-            // The first header of a name decides, even when its value does not fit a row.
-            if (offsets[n] != -1 || names[n] == nullptr || !SameName(varName, names[n]))
-                continue;
-            offsets[n] = fits ? offset : -2;
-            --left;
+        for (std::int32_t i = 0; i < n && left > 0; ++i) {
+            const std::uint8_t* var = batch + std::size_t(i) * kVarHeaderBytes;
+            std::int32_t offset = 0;
+            char varName[kVarNameBytes];
+            std::memcpy(&offset, var + kVarOffsetField, sizeof offset);
+            std::memcpy(varName, var + kVarNameField, sizeof varName);
+            const bool fits = offset >= 0 && std::int64_t{offset} + 4 <= header.bufLen;
+            for (std::size_t k = 0; k < count; ++k) {
+                // The first header of a name decides, even when its value does not fit a row.
+                if (offsets[k] != -1 || names[k] == nullptr || !SameName(varName, names[k]))
+                    continue;
+                offsets[k] = fits ? offset : -2;
+                --left;
+            }
         }
     }
-    for (std::size_t n = 0; n < count; ++n) {
-        if (offsets[n] == -2)
-            offsets[n] = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (offsets[k] == -2)
+            offsets[k] = -1;
     }
     return true;
 }
@@ -106,6 +115,62 @@ std::int32_t FindVariable(const BlockSource& block, const Header& header, std::s
     std::int32_t offset = -1;
     FindVariables(block, header, names, &offset, 1);
     return offset;
+}
+
+void RowReader::Track(const std::int32_t* offsets, std::size_t count) {
+    offsets_.assign(offsets, offsets + count);
+    values_.assign(count, {});
+    order_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (offsets_[i] >= 0)
+            order_.push_back(i);
+    }
+    std::sort(order_.begin(), order_.end(),
+              [this](std::size_t a, std::size_t b) { return offsets_[a] < offsets_[b]; });
+    // Values close together are copied in one go; a run never grows past kMaxRunBytes.
+    runs_.clear();
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+        const auto at = static_cast<std::size_t>(offsets_[order_[k]]);
+        if (!runs_.empty()) {
+            Run& run = runs_.back();
+            if (at + kValueBytes <= run.start + kMaxRunBytes) {
+                run.bytes = std::max(run.bytes, at + kValueBytes - run.start);
+                run.last = k + 1;
+                continue;
+            }
+        }
+        runs_.push_back(Run{at, kValueBytes, k, k + 1});
+    }
+}
+
+bool RowReader::CopyValues(const BlockSource& block, std::size_t rowStart, std::size_t rowLength) {
+    std::uint8_t bytes[kMaxRunBytes];
+    for (const Run& run : runs_) {
+        if (run.start + run.bytes > rowLength) {
+            // Tracked under another row layout: the values inside this row are copied one by
+            // one, the others read as 0.
+            for (std::size_t k = run.first; k < run.last; ++k) {
+                const std::size_t index = order_[k];
+                const auto at = static_cast<std::size_t>(offsets_[index]);
+                values_[index] = {};
+                if (at + kValueBytes <= rowLength &&
+                    !block.Read(rowStart + at, values_[index].data(), kValueBytes))
+                    return false;
+            }
+            continue;
+        }
+        if (!block.Read(rowStart + run.start, bytes, run.bytes))
+            return false;
+        for (std::size_t k = run.first; k < run.last; ++k) {
+            const std::size_t index = order_[k];
+            const auto at = static_cast<std::size_t>(offsets_[index]) - run.start;
+            std::memcpy(values_[index].data(), bytes + at, kValueBytes);
+        }
+    }
+    // The values may all lie near the row's start: its last byte tells whether the block still
+    // holds the whole row.
+    std::uint8_t last = 0;
+    return block.Read(rowStart + rowLength - 1, &last, 1);
 }
 
 bool RowReader::ReadLatest(const BlockSource& block, const Header& header) {
@@ -125,17 +190,16 @@ bool RowReader::ReadLatest(const BlockSource& block, const Header& header) {
         return false;
     }
     // The game rewrites the buffers while we copy: a tick count that moved during the copy
-    // means the row may be torn, so copy once more and give up if it moves again. A copy that
-    // comes back short means the block shrank under us: no row.
+    // means the values may be torn, so copy once more and give up if it moves again. A copy
+    // that comes back short means the block shrank under us: no row.
     const auto length = static_cast<std::size_t>(header.bufLen);
     const auto source = static_cast<std::size_t>(header.bufOffset[latest]);
-    row_.resize(length);
     std::int32_t after = 0;
-    if (!block.Read(source, row_.data(), length) || !TickAt(block, latest, after))
+    if (!CopyValues(block, source, length) || !TickAt(block, latest, after))
         return false;
     if (after != tick) {
         const std::int32_t before = after;
-        if (!block.Read(source, row_.data(), length) || !TickAt(block, latest, after))
+        if (!CopyValues(block, source, length) || !TickAt(block, latest, after))
             return false;
         if (after != before)
             return false;

@@ -5,13 +5,15 @@
 /// in it is trusted: every count, offset and length is checked against the block's real size
 /// before it is used, so a damaged or hostile block yields "no data", never a read outside it.
 /// Everything is copied out through a BlockSource: the writer may also shrink the block while we
-/// hold it open, and a copy that comes back short is "no data" as well.
+/// hold it open, and a copy that comes back short is "no data" as well. What one poll copies is
+/// bounded by what the adapter reads, never by the lengths the header announces.
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -81,10 +83,16 @@ inline std::optional<Header> ReadHeader(ByteView block) {
     return ReadHeader(ViewSource(block));
 }
 
+/// Most variable headers one lookup looks at. The header may announce millions inside a large
+/// sparse block; the game's own table holds a few hundred, so a variable beyond this many is
+/// taken as missing rather than letting one lookup copy megabytes.
+inline constexpr std::int32_t kMaxVarHeadersScanned = 4096;
+
 /// Looks up `count` variables in one pass over the variable headers: `offsets[i]` becomes the
 /// row offset of the first variable named `names[i]` (compared over at most 32 characters), or
-/// -1 when there is none or its value (4 bytes) would not lie inside a row. False, with every
-/// offset -1, when a variable header could not be read (the block shrank meanwhile).
+/// -1 when there is none or its value (4 bytes) would not lie inside a row. Only the first
+/// kMaxVarHeadersScanned headers are looked at. False, with every offset -1, when a variable
+/// header could not be read (the block shrank meanwhile).
 bool FindVariables(const BlockSource& block, const Header& header, const char* const* names,
                    std::int32_t* offsets, std::size_t count);
 
@@ -95,27 +103,64 @@ inline std::int32_t FindVariable(ByteView block, const Header& header, std::stri
     return FindVariable(ViewSource(block), header, name);
 }
 
-/// Keeps the last tick count read and copies the newest row out of the block.
+/// Every value an adapter reads from a row is a 4-byte int or float.
+inline constexpr std::size_t kValueBytes = 4;
+/// Longest single copy out of a row: neighbouring values closer than this are copied together.
+inline constexpr std::size_t kMaxRunBytes = 256;
+
+/// Keeps the last tick count read and copies the tracked values of the newest row out of the
+/// block. Only those values are copied, never the whole row: the header's row length is outside
+/// input, and a legal but huge one (a sparse block of a gigabyte) must not make a poll copy or
+/// allocate it. One poll copies at most two tick counts, one byte at the row's end and the
+/// tracked values (each run at most kMaxRunBytes), twice when the row was torn.
 class RowReader {
   public:
     /// Forgets the last tick count, as when the source is (re)opened.
     void Reset() { lastTick_ = INT_MAX; }
 
-    /// Copies the newest row into row() when it is newer than the last one read and stayed
-    /// unchanged during the copy (checked by its tick count before and after; one retry).
-    /// False when there is none. `header` must come from ReadHeader() on the same block.
-    /// The row buffer keeps its capacity, so polling does not allocate once it has held a row.
+    /// Chooses the values to copy: `offsets[i]` is the row offset of value i as FindVariables()
+    /// gives it; -1 (or any negative offset) is not copied and reads as 0. Allocates only when
+    /// more values are tracked than ever before.
+    void Track(const std::int32_t* offsets, std::size_t count);
+
+    /// Copies the tracked values of the newest row when it is newer than the last one read and
+    /// stayed unchanged during the copy (checked by its tick count before and after; one retry).
+    /// False when there is none, or when the row no longer lies wholly inside the block (it
+    /// shrank meanwhile). A tracked value that does not lie inside this header's row reads as 0.
+    /// `header` must come from ReadHeader() on the same block. Never allocates.
     bool ReadLatest(const BlockSource& block, const Header& header);
     bool ReadLatest(ByteView block, const Header& header) {
         return ReadLatest(ViewSource(block), header);
     }
 
-    const std::vector<std::uint8_t>& row() const { return row_; }
+    /// Value `index` of the last row read (a 4-byte T), 0 when it is not tracked.
+    template <typename T>
+    T Value(std::size_t index) const {
+        static_assert(sizeof(T) == kValueBytes);
+        T value{};
+        if (index < values_.size())
+            std::memcpy(&value, values_[index].data(), sizeof value);
+        return value;
+    }
+
     std::int32_t lastTick() const { return lastTick_; }
 
   private:
+    /// Values copied together: row bytes [start, start + bytes) hold values
+    /// order_[first .. last).
+    struct Run {
+        std::size_t start;
+        std::size_t bytes;
+        std::size_t first;
+        std::size_t last;
+    };
+    bool CopyValues(const BlockSource& block, std::size_t rowStart, std::size_t rowLength);
+
     std::int32_t lastTick_ = INT_MAX;
-    std::vector<std::uint8_t> row_;
+    std::vector<std::int32_t> offsets_;
+    std::vector<std::size_t> order_;  ///< tracked values by row offset
+    std::vector<Run> runs_;
+    std::vector<std::array<std::uint8_t, kValueBytes>> values_;
 };
 
 }  // namespace addon::iracing

@@ -483,6 +483,8 @@ TEST(IRacingBlock, VariableLookup) {
 TEST(IRacingBlock, TickRules) {
     IrBlock b;
     addon::iracing::RowReader reader;
+    const std::int32_t firstByte = 0;
+    reader.Track(&firstByte, 1);
     auto read = [&] {
         auto h = addon::iracing::ReadHeader(b.View());
         return h && reader.ReadLatest(b.View(), *h);
@@ -494,8 +496,8 @@ TEST(IRacingBlock, TickRules) {
     Put(b.bytes, 64, 11);
     Put<uint8_t>(b.bytes, 1536, 0xAB);
     EXPECT_TRUE(read());
-    EXPECT_EQ(reader.row()[0], 0xAB);  // buffer 1 had the higher count
-    EXPECT_FALSE(read());              // nothing newer
+    EXPECT_EQ(reader.Value<std::int32_t>(0), 0xAB);  // buffer 1 had the higher count
+    EXPECT_FALSE(read());                            // nothing newer
     // Ticks going backwards (game restarted): nothing, then the next higher one is taken.
     Put(b.bytes, 48, 3);
     Put(b.bytes, 64, 2);

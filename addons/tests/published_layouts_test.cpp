@@ -267,15 +267,15 @@ TEST(PublishedLayouts, IRacingHeaderAndVariables) {
 
     addon::iracing::RowReader reader;
     reader.Reset();
+    const std::int32_t speedAt = 4;
+    reader.Track(&speedAt, 1);
     EXPECT_FALSE(reader.ReadLatest(view, *header));  // first look only learns the tick
     IrsdkHeader next = h;
     next.varBuf[1].tickCount = 108;
     std::memcpy(block.data(), &next, sizeof next);
     const auto header2 = addon::iracing::ReadHeader(view);
     ASSERT_TRUE(reader.ReadLatest(view, *header2));
-    float read;
-    std::memcpy(&read, reader.row().data() + 4, 4);
-    EXPECT_EQ(read, speed);  // the row of buffer 1, the one with the highest tick
+    EXPECT_EQ(reader.Value<float>(0), speed);  // the row of buffer 1, the one with the highest tick
 }
 
 }  // namespace

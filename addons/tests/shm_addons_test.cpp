@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -327,6 +328,115 @@ TEST(SharedMemoryAddons, IRacingBlockShrunkWhileOpen) {
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 1);
     EXPECT_EQ(out.status.gear, 5);
     EXPECT_DOUBLE_EQ(out.status.speed, 36.0);
+    EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
+}
+
+/// Writes `v` at `offset` of a named block through its descriptor, for places beyond what the
+/// test mapped.
+template <typename T>
+void PutAt(const std::string& name, off_t offset, T v) {
+    const int fd = ::shm_open(platform::ShmNameFor(name).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, &v, sizeof v, offset), static_cast<ssize_t>(sizeof v));
+    ::close(fd);
+}
+
+/// This process's peak resident size in KiB since the last ResetPeakResident().
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A header may announce a legal but huge row inside a large sparse block. The adapter copies only
+// the values it reads, so the sample still comes and memory stays flat.
+TEST(SharedMemoryAddons, IRacingHugeRowInSparseBlock) {
+    const std::string name = "Local\\IRSDKMemMapFileName";
+    auto ir = LoadAddon(AddonPath("addon_iracing"));
+    ASSERT_TRUE(ir.library);
+    Blocks block({{name, IRacingBlock::kSize}});
+    ASSERT_TRUE(block.ok());
+    IRacingBlock b{block.at(0)};
+    ASSERT_EQ(ir.fn.InitializeDLL(nullptr, nullptr), 1);
+    PhysicsData out;
+    int tick = 0;
+    for (const off_t size : {off_t{256} << 20, off_t{1} << 30}) {
+        SCOPED_TRACE(size);
+        Resize(name, size);
+        // Three rows from 4096, 5120 and 6144; the last one runs to the block's end.
+        const int rowLength = static_cast<int>(size - 6144);
+        b.Header(3, 3, rowLength);
+        b.Var(0, "Speed", 0);
+        b.Var(1, "Gear", 4);
+        b.Var(2, "LapBestLapTime", rowLength - 4);
+        b.Value(2, 0, 10.0f);
+        b.Value(2, 4, 3);
+        PutAt(name, 6144 + rowLength - 4, 88.5f);
+        ResetPeakResident();
+        const long before = PeakResidentKiB();
+        ASSERT_GT(before, 0);
+        // A new row length: the first row only looks the variables up (and a fresh reader
+        // learns the tick first), then every row is a sample.
+        int result = 0;
+        for (int poll = 0; poll < 3; ++poll) {
+            b.Ticks(0, 0, ++tick);
+            result = Poll(ir.fn, u"iracingsim64.exe", out);
+        }
+        ASSERT_EQ(result, 1);
+        EXPECT_DOUBLE_EQ(out.status.speed, 36.0);
+        EXPECT_EQ(out.status.gear, 3);
+        EXPECT_EQ(out.status.bestLapTime, 88.5);
+        EXPECT_LT(PeakResidentKiB() - before, 16 * 1024) << "the row was copied";
+    }
+    Resize(name, IRacingBlock::kSize);
+    EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
+}
+
+// A game that quits and starts again publishes a new block under the old name. The host may
+// initialise again without finalising; the adapter then reads the new block, not the one it held.
+TEST(SharedMemoryAddons, IRacingReopensABlockPublishedAgain) {
+    const std::string name = "Local\\IRSDKMemMapFileName";
+    auto ir = LoadAddon(AddonPath("addon_iracing"));
+    ASSERT_TRUE(ir.library);
+    PhysicsData out;
+    // Polls a fresh block until a sample comes: learns the tick, looks up, then samples.
+    auto sampleGear = [&](IRacingBlock& b, int gear) {
+        b.Header(2, 3, 64);
+        b.Var(0, "Speed", 0);
+        b.Var(1, "Gear", 4);
+        b.Value(2, 4, gear);
+        for (int tick = 1; tick <= 3; ++tick) {
+            b.Ticks(0, 0, tick);
+            if (Poll(ir.fn, u"iracingsim64.exe", out) == 1 && tick == 3)
+                return out.status.gear;
+        }
+        return -100;
+    };
+    {
+        Blocks first({{name, IRacingBlock::kSize}});
+        ASSERT_TRUE(first.ok());
+        IRacingBlock b{first.at(0)};
+        ASSERT_EQ(ir.fn.InitializeDLL(nullptr, nullptr), 1);
+        EXPECT_EQ(sampleGear(b, 2), 2);
+        ASSERT_EQ(ir.fn.InitializeDLL(nullptr, nullptr), 1) << "same block: kept";
+        b.Value(2, 4, 4);
+        b.Ticks(0, 0, 4);
+        ASSERT_EQ(Poll(ir.fn, u"iracingsim64.exe", out), 1) << "no new lookup needed";
+        EXPECT_EQ(out.status.gear, 4);
+    }  // the game quits: its block is removed
+    Blocks second({{name, IRacingBlock::kSize}});
+    ASSERT_TRUE(second.ok());
+    IRacingBlock b{second.at(0)};
+    ASSERT_EQ(ir.fn.InitializeDLL(nullptr, nullptr), 1);
+    EXPECT_EQ(sampleGear(b, 6), 6);
     EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
 }
 

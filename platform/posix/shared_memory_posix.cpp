@@ -232,6 +232,19 @@ size_t SharedMemory::CurrentSize() const {
     return static_cast<size_t>(st.st_size);
 }
 
+bool SharedMemory::StillNamed() const {
+    if (fd_ < 0 || posixName_.empty())
+        return false;
+    struct stat held {};
+    if (::fstat(fd_, &held) != 0)
+        return false;
+    Fd named(::shm_open(posixName_.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    struct stat now {};
+    if (named.get() < 0 || ::fstat(named.get(), &now) != 0)
+        return false;
+    return held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+}
+
 bool SharedMemory::Exists(std::string_view name) {
     std::string posixName = ShmNameFor(name);
     if (posixName.empty())

@@ -189,6 +189,37 @@ TEST(SharedMemory, CopiesStaySafeWhenTheWriterTruncatesTheObject) {
     ::shm_unlink(posixName.c_str());
 }
 
+TEST(SharedMemory, StillNamedTellsWhenTheNameLeadsElsewhere) {
+    // A game that quits and starts again removes its object and publishes a new one under the
+    // same name; a reader still holding the old one must be able to tell.
+    const std::string name = UniqueName("renamed");
+    const std::string posixName = ShmNameFor(name);
+    auto publish = [&] {
+        const int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, 64), 0);
+        ::close(fd);
+    };
+    publish();
+    auto copier = SharedMemory::OpenForCopy(name);
+    auto mapped = SharedMemory::Open(name, false);
+    ASSERT_NE(copier, nullptr);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_TRUE(copier->StillNamed());
+    EXPECT_TRUE(mapped->StillNamed());
+
+    ASSERT_EQ(::shm_unlink(posixName.c_str()), 0);
+    EXPECT_FALSE(copier->StillNamed()) << "name removed";
+    publish();
+    EXPECT_FALSE(copier->StillNamed()) << "name leads to a new object";
+    EXPECT_FALSE(mapped->StillNamed());
+    EXPECT_TRUE(SharedMemory::OpenForCopy(name)->StillNamed());
+
+    SharedMemory moved(std::move(*copier));
+    EXPECT_FALSE(copier->StillNamed()) << "a moved-from handle holds nothing";
+    ::shm_unlink(posixName.c_str());
+}
+
 TEST(SharedMemory, RejectsBadArguments) {
     EXPECT_EQ(SharedMemory::Create(UniqueName("zero"), 0), nullptr);
     EXPECT_EQ(SharedMemory::Create("Local\\a/b", 8), nullptr);

@@ -70,6 +70,12 @@ class SharedMemory {
     /// seen at open); 0 on error.
     std::size_t CurrentSize() const;
 
+    /// True when the block's name still leads to the object this handle holds (same device and
+    /// inode). False once the name was removed, or removed and made again by a new writer: a
+    /// game that quit and started again publishes a new object under the old name, and the one
+    /// still held here will never change again.
+    bool StillNamed() const;
+
   private:
     SharedMemory() = default;
     void Release();

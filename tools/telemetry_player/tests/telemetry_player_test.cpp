@@ -191,20 +191,19 @@ TEST(GameOutput, SharedMemoryBlocksDecodeToTheDrive) {
     writer.Write(s);
     auto header = addon::iracing::ReadHeader(view);
     ASSERT_TRUE(header);
+    const char* names[] = {"Speed", "Gear"};
+    std::int32_t offsets[2];
+    ASSERT_TRUE(addon::iracing::FindVariables(addon::iracing::ViewSource(view), *header, names,
+                                              offsets, 2));
+    ASSERT_GE(offsets[0], 0);
+    ASSERT_GE(offsets[1], 0);
+    reader.Track(offsets, 2);
     EXPECT_FALSE(reader.ReadLatest(view, *header));  // learns the tick
     writer.Write(s);
     header = addon::iracing::ReadHeader(view);
     ASSERT_TRUE(reader.ReadLatest(view, *header));
-    const int32_t speedAt = addon::iracing::FindVariable(view, *header, "Speed");
-    const int32_t gearAt = addon::iracing::FindVariable(view, *header, "Gear");
-    ASSERT_GE(speedAt, 0);
-    ASSERT_GE(gearAt, 0);
-    float speed;
-    int32_t gear;
-    std::memcpy(&speed, reader.row().data() + speedAt, 4);
-    std::memcpy(&gear, reader.row().data() + gearAt, 4);
-    EXPECT_NEAR(speed, s.speed, 1e-4);
-    EXPECT_EQ(gear, s.gear);
+    EXPECT_NEAR(reader.Value<float>(0), s.speed, 1e-4);
+    EXPECT_EQ(reader.Value<std::int32_t>(1), s.gear);
 }
 
 TEST(DatagramFile, RoundTripAndDamage) {
