@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/control_program.h"
+#include "core/hot_keys.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
@@ -125,8 +126,7 @@ int main(int argc, char** argv) {
 
     bool quit = false;
     bool stdinOpen = true;
-    uint64_t lastHotkey = 0;
-    bool hotkeyStamped = false;
+    core::HotKeyDecoder hotKeys;
     while (!quit) {
         pollfd fds[2] = {{stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
         ::poll(fds, 2, 20);
@@ -158,13 +158,14 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        for (const std::string& line : view.Due(platform::NowMs()))
+            Print("step " + line);
         for (const platform::Message& m : queue.Drain()) {
             switch (m.msg) {
                 case core::WM_RIG_STEP_STATE:
                     for (const std::string& line :
-                         view.ApplyStep(static_cast<int>(m.wparam), m.lparam)) {
+                         view.ApplyStep(static_cast<int>(m.wparam), m.lparam, platform::NowMs()))
                         Print("step " + line);
-                    }
                     break;
                 case core::WM_RIG_MAIN_STATE: {
                     VehicleInfo game{};
@@ -186,34 +187,30 @@ int main(int argc, char** argv) {
                 case core::WM_RIG_SUPPORT_MOTION:
                     Print("support motion set " + std::to_string(m.wparam));
                     break;
-                case core::WM_RIG_HOOK_KEY: {
-                    // Hot-keys: keys within 2 s of the last stamp are ignored; Alt+F12
-                    // reconnects, Alt+Shift pauses or resumes.
-                    const uint64_t now = platform::NowMs();
-                    if (hotkeyStamped && now - lastHotkey < 2000)
-                        break;
-                    if (m.wparam == 123 && m.lparam == 32) {
-                        Print("hot-key: reconnect");
-                        program.RestartSequence();
-                    } else if (m.wparam == 160 || m.wparam == 161) {
-                        lastHotkey = now;
-                        hotkeyStamped = true;
-                        if (m.lparam == 32) {
+                case core::WM_RIG_HOOK_KEY:
+                    switch (hotKeys.OnKey(static_cast<uint32_t>(m.wparam),
+                                          static_cast<uint32_t>(m.lparam), platform::NowMs())) {
+                        case core::HotKeyCommand::kReconnect:
+                            Print("hot-key: reconnect");
+                            program.RestartSequence();
+                            break;
+                        case core::HotKeyCommand::kTogglePause:
                             Print(program.paused() ? "hot-key: resume" : "hot-key: pause");
                             program.SetPaused(!program.paused());
-                        }
-                    } else if (m.wparam == 120) {
-                        lastHotkey = now;
-                        hotkeyStamped = true;
+                            break;
+                        case core::HotKeyCommand::kManagement:  // a dialog: windows only
+                        case core::HotKeyCommand::kNone:
+                            break;
                     }
                     break;
-                }
                 default:
                     break;
             }
         }
     }
     program.Shutdown();
+    for (const std::string& line : view.Flush(platform::NowMs()))
+        Print("step " + line);
     Print("stopped: actuators centred, link closed, remote-setting block removed");
     return 0;
 }

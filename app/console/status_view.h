@@ -1,46 +1,46 @@
-// What the console shows: the status rows and the main status line, kept by the rules of the
-// status tab, turned into one text line per change.
+// What the console shows: the core's status model and its coalescing feed, turned into one text
+// line per shown change.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/status_feed.h"
+#include "core/status_model.h"
 #include "settings/ini_file_lang.h"
 
 namespace console {
 
-/// The eleven status rows and the main line, as the status tab keeps them.
+/// The status rows and the main line as console lines.
 class StatusView {
   public:
-    /// `lang` gives the texts; `comType` decorates the port row ([SER], [TCP], ...).
-    StatusView(const settings::CIniFileLang& lang, int comType);
+    /// `lang` gives the texts; `comType` decorates the port row ([SER], [TCP], ...); a row
+    /// shows at most one line per `intervalMs`.
+    StatusView(const settings::CIniFileLang& lang, int comType, std::uint64_t intervalMs = 1000);
 
-    /// A step message: rows r..10 are cleared (except that an OK on row 8 keeps rows 9 and 10,
-    /// and an OK on row 9 keeps row 10), then row r takes `state`. Returns a line for every
-    /// row whose state changed, in row order. Rows above 10 are ignored.
-    std::vector<std::string> ApplyStep(int row, intptr_t state);
+    /// A step message at `nowMs`: the lines to print now (row changes and folded lines due).
+    std::vector<std::string> ApplyStep(int row, std::intptr_t state, std::uint64_t nowMs,
+                                       std::string_view reason = {});
+    /// Folded lines due at `nowMs`.
+    std::vector<std::string> Due(std::uint64_t nowMs);
+    /// Every folded line (at exit).
+    std::vector<std::string> Flush(std::uint64_t nowMs);
 
-    /// A main-state message; `gameTitle` is the current game's title. Returns the new main
-    /// line when it changed, else an empty string. A repeated "search" adds a dot until the
-    /// line has 11 characters.
+    /// A main-state message; `gameTitle` is the current game's title. The new main line when
+    /// it changed, else an empty string.
     std::string ApplyMain(int mainState, const std::u16string& gameTitle);
 
-    /// The text of one row as the status tab would show it: "<n> <operation>: <state>".
-    std::string RowText(int row) const;
-
-    intptr_t state(int row) const { return rows_[row]; }
-    const std::u16string& mainLine() const { return main_; }
+    const core::StatusModel& model() const { return model_; }
 
   private:
-    std::u16string StateText(int row, intptr_t state) const;
+    std::vector<std::string> Render(const std::vector<core::StatusLine>& lines) const;
 
-    const settings::CIniFileLang& lang_;
-    int comType_;
-    std::array<intptr_t, 11> rows_{};
-    int lastMain_ = 0;
-    std::u16string main_;
+    core::StatusModel model_;
+    core::StatusTexts texts_;
+    core::StatusFeed feed_;
+    std::u16string mainShown_;
 };
 
 /// Local wall-clock time "HH:MM:SS.mmm" for line prefixes.

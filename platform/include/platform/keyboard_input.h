@@ -16,6 +16,12 @@ inline constexpr std::uint32_t kKeyFlagExtended = 0x01;  ///< key of the extende
 inline constexpr std::uint32_t kKeyFlagAltDown = 0x20;   ///< an Alt key is held
 inline constexpr std::uint32_t kKeyFlagUp = 0x80;        ///< the key is being released
 
+/// Virtual-key numbers of the keys the control program's hot-keys use.
+inline constexpr std::uint32_t kVirtualKeyF9 = 0x78;
+inline constexpr std::uint32_t kVirtualKeyF12 = 0x7B;
+inline constexpr std::uint32_t kVirtualKeyLeftShift = 0xA0;
+inline constexpr std::uint32_t kVirtualKeyRightShift = 0xA1;
+
 /// One key event after translation.
 struct KeyEvent {
     std::uint32_t virtualKey = 0;  ///< virtual-key number (F9 120, F12 123, left Shift 160 ...)
