@@ -79,6 +79,13 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
+// Pausing ends the run: say what that did to the rig.
+void TogglePause(core::ControlProgram& program) {
+    program.SetPaused(!program.paused());
+    if (program.paused())
+        Print("paused: " + core::DescribeRunEnd(program.lastStop()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +155,7 @@ int main(int argc, char** argv) {
                         break;
                     case 'p':
                         Print(program.paused() ? "resume" : "pause");
-                        program.SetPaused(!program.paused());
+                        TogglePause(program);
                         break;
                     case 'q':
                         quit = true;
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
                             break;
                         case core::HotKeyCommand::kTogglePause:
                             Print(program.paused() ? "hot-key: resume" : "hot-key: pause");
-                            program.SetPaused(!program.paused());
+                            TogglePause(program);
                             break;
                         case core::HotKeyCommand::kManagement:  // a dialog: windows only
                         case core::HotKeyCommand::kNone:
@@ -208,9 +215,10 @@ int main(int argc, char** argv) {
             }
         }
     }
-    program.Shutdown();
+    const core::RunEndSummary end = program.Shutdown();
     for (const std::string& line : view.Flush(platform::NowMs()))
         Print("step " + line);
-    Print("stopped: actuators centred, link closed, remote-setting block removed");
+    // Say what ending the run did, not what it would have done with a board attached.
+    Print("stopped: " + core::DescribeRunEnd(end));
     return 0;
 }

@@ -140,7 +140,10 @@ TEST_F(ConsoleE2E, DrivesTheBoardSurvivesAGameRestartAndStopsCleanly) {
     // SIGTERM: orderly end, the block is gone.
     console->Signal(SIGTERM);
     EXPECT_EQ(console->Wait(15), 0) << Console();
-    EXPECT_NE(Console().find("stopped:"), std::string::npos);
+    EXPECT_NE(Console().find("stopped: actuators centred, link closed, game addon released, "
+                             "remote-setting block removed"),
+              std::string::npos)
+        << Console();
     EXPECT_FALSE(core::RemoteSettingClient::Open(blockName_));
 }
 
@@ -248,6 +251,23 @@ TEST_F(ConsoleE2E, AutomaticSearchFindsTheBoardOnLoopback) {
     EXPECT_NE(Console().find("Port open: OK [TCP]"), std::string::npos);
     console->Signal(SIGTERM);
     EXPECT_EQ(console->Wait(15), 0);
+}
+
+TEST_F(ConsoleE2E, StopMessageSaysNoLinkWasOpenWhenNoPortEverOpened) {
+    WriteSettings(9);  // nothing listens there: every open is refused
+    auto console = StartConsole();
+    ASSERT_TRUE(
+        WaitFor([&] { return Console().find("Port open: NG [TCP]") != std::string::npos; }, 20))
+        << Console();
+    console->Signal(SIGTERM);
+    EXPECT_EQ(console->Wait(15), 0) << Console();
+    EXPECT_NE(Console().find("stopped: no link was open (actuators not centred), remote-setting "
+                             "block removed"),
+              std::string::npos)
+        << Console();
+    EXPECT_EQ(Console().find("centred,"), std::string::npos)
+        << "nothing was centred, so nothing may say so\n"
+        << Console();
 }
 
 TEST_F(ConsoleE2E, CrashLeavesNothingThatBlocksTheNextStart) {

@@ -101,22 +101,23 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     return true;
 }
 
-void ControlProgram::Shutdown() {
+RunEndSummary ControlProgram::Shutdown() {
     if (!started_)
-        return;
+        return {};
     started_ = false;
     engine_.EndHook();
-    operation_.Stop();
+    const RunEndSummary summary = operation_.Stop();
     engine_.CloseControlMiconEX();
     engine_.FreeLibECat();
     engine_.FreeLibMNet();
     engine_.CloseInternal();
     registry_.UnloadAddons();
     log_.Close();
+    return summary;
 }
 
 void ControlProgram::StopSequence() {
-    operation_.Stop();
+    lastStop_ = operation_.Stop();
     stopped_ = true;
     Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
     Post(WM_RIG_MAIN_STATE, paused_ ? kMainStopped : kMainPreparing, 0);

@@ -30,6 +30,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     if (!remote_.Open())
         return 0;
     stop_.store(0);
+    lastEnd_ = RunEndSummary{};
     RunEnvironment env;
     env.owner = owner;
     env.motionEnabled = &motionEnabled_;
@@ -44,13 +45,19 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     return 1;
 }
 
-void CProcessOperation::Stop() {
+RunEndSummary CProcessOperation::Stop() {
     // The field-bus driver is not safe to enter from two threads: its stop call is made by the
     // run thread itself as the run ends (RunMachine::End), never from here.
     stop_.store(1);
-    if (thread_.joinable())
+    RunEndSummary summary;
+    if (thread_.joinable()) {
         thread_.join();
+        summary = lastEnd_;  // written by the thread before it ended
+    }
+    const bool blockWasOpen = remote_.IsOpen();
     remote_.Close();
+    summary.blockRemoved = blockWasOpen && !remote_.IsOpen();
+    return summary;
 }
 
 void CProcessOperation::RunThread(RunEnvironment env) {
@@ -67,7 +74,7 @@ void CProcessOperation::RunThread(RunEnvironment env) {
         if (stop_.load())
             break;
     }
-    machine.End();
+    lastEnd_ = machine.End();
 }
 
 }  // namespace core

@@ -141,7 +141,10 @@ void RunMachine::FieldBusLinkRules() {
     }
 }
 
-void RunMachine::End() {
+RunEndSummary RunMachine::End() {
+    RunEndSummary summary;
+    summary.ran = true;
+    summary.linkOpen = linkOpen_;
     const bool ecat = com_.TYPE == kComTypeEtherCat;
     const bool mnet = com_.TYPE == kComTypeMotionnet;
     const bool fieldBus = ecat || mnet;
@@ -152,10 +155,15 @@ void RunMachine::End() {
         ecat ? state_ >= kRunEcatGameSearch
              : (mnet ? (state_ >= kRunMnetGameSearch && state_ != kRunMnetEmergency)
                      : boardChecked_);
-    if (connected)
-        engine_.SendControlMiconDefPos(&board_, 0);
+    summary.boardAnswered = connected;
+    if (summary.boardAnswered) {
+        const bool accepted = engine_.SendControlMiconDefPos(&board_, 0) == 0;
+        summary.centred = accepted;
+        summary.centringFailed = !accepted;
+    }
     // The addon gives back its socket or mapping: the game may quit while the run is stopped,
     // and the next run must not read a source that belonged to the old game.
+    summary.addonFinalised = session_.addonInitialised();
     session_.Finalize();
     // Only this thread enters the field-bus driver, so the bus is stopped here as well.
     if (ecat)
@@ -163,6 +171,8 @@ void RunMachine::End() {
     if (!fieldBus)
         engine_.DeleteUDPClient();
     engine_.CloseControlMiconEX();
+    linkOpen_ = false;
+    return summary;
 }
 
 void RunMachine::InternalOutput() {
@@ -193,6 +203,7 @@ void RunMachine::SerialTcpState() {
         case kRunPrepare: {
             status_.Main(kMainPreparing);
             engine_.CloseControlMiconEX();
+            linkOpen_ = false;
             boardChecked_ = false;
             baudAlternate_ = !baudAlternate_;
             if (tcp) {
@@ -219,6 +230,7 @@ void RunMachine::SerialTcpState() {
                 break;
             Restart(kSlotSerialOpen);
             if (engine_.OpenControlMiconEX(&openRecord_) == 1) {
+                linkOpen_ = true;
                 status_.Step(kStepPortOpen, kStateOk);
                 retry_ = 0;
                 prev_ = kRunSerialOpen;
@@ -280,6 +292,7 @@ void RunMachine::SerialTcpState() {
             status_.Step(kStepPortOpen, kStateStarted);
             Restart(kSlotTcpOpen);
             if (engine_.OpenControlMiconEX(&openRecord_) == 1) {
+                linkOpen_ = true;
                 status_.Step(kStepPortOpen, kStateOk);
                 retry_ = 0;
                 prev_ = kRunTcpOpen;
@@ -500,6 +513,7 @@ void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
     status_.Step(kStepPortOpen, kStateStarted);
     Restart(bus.openSlot);
     if (engine_.OpenControlMiconEX(&com_) == 1) {
+        linkOpen_ = true;
         status_.Step(kStepPortOpen, kStateFieldBusOpen + (engine_.*bus.slaveCount)());
         state_ = bus.opened;
     } else {

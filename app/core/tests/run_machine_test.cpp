@@ -257,6 +257,77 @@ TEST_F(SerialTcpTest, StopDuringTcpSearchDeletesTheSearchClient) {
     EXPECT_GE(engine_.closes, 1);
 }
 
+TEST_F(SerialTcpTest, EndSaysWhatItDidToTheRig) {
+    struct Case {
+        const char* what;
+        bool openOk;
+        bool ackAlive;
+        bool game;
+        int defPosResult;
+        int untilState;
+        bool linkOpen, answered, centred, centringFailed, addonFinalised;
+    };
+    const Case cases[] = {
+        {"the port never opened", false, true, false, 0, kRunSerialOpen, false, false, false, false,
+         false},
+        {"open, but the board never answered", true, false, false, 0, kRunAliveReply, true, false,
+         false, false, false},
+        {"waiting for a game", true, true, false, 0, kRunGameSearch, true, true, true, false,
+         false},
+        {"driving a game", true, true, true, 0, kRunSending, true, true, true, false, true},
+        {"the engine refused to centre", true, true, false, -1, kRunGameSearch, true, true, false,
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_ = ScriptedEngine{};
+        engine_.openOk = c.openOk;
+        engine_.ackAlive = c.ackAlive;
+        engine_.defPosResult = c.defPosResult;
+        std::unique_ptr<GameProcess> game;
+        if (c.game)
+            game = std::make_unique<GameProcess>(gameName_);
+        StartRun(Serial());
+        ASSERT_TRUE(RunUntilState(c.untilState, 8000));
+        RunFor(100);
+        const RunEndSummary end = machine_->End();
+        EXPECT_TRUE(end.ran);
+        EXPECT_EQ(end.linkOpen, c.linkOpen);
+        EXPECT_EQ(end.boardAnswered, c.answered);
+        EXPECT_EQ(end.centred, c.centred);
+        EXPECT_EQ(end.centringFailed, c.centringFailed);
+        EXPECT_EQ(end.addonFinalised, c.addonFinalised);
+        EXPECT_FALSE(end.blockRemoved) << "the block belongs to the process operation";
+    }
+}
+
+TEST(RunEndSummaryTest, TheStopLineSaysWhatWasDone) {
+    RunEndSummary none;
+    EXPECT_EQ(DescribeRunEnd(none),
+              "no run was going (nothing to centre or close), no remote-setting block to remove");
+    RunEndSummary noLink;
+    noLink.ran = true;
+    noLink.blockRemoved = true;
+    EXPECT_EQ(DescribeRunEnd(noLink),
+              "no link was open (actuators not centred), remote-setting block removed");
+    RunEndSummary silent = noLink;
+    silent.linkOpen = true;
+    EXPECT_EQ(DescribeRunEnd(silent),
+              "the board had not answered (actuators not centred), link closed, remote-setting "
+              "block removed");
+    RunEndSummary refused = silent;
+    refused.boardAnswered = true;
+    refused.centringFailed = true;
+    EXPECT_EQ(DescribeRunEnd(refused),
+              "centring the actuators failed, link closed, remote-setting block removed");
+    RunEndSummary full = silent;
+    full.boardAnswered = true;
+    full.centred = true;
+    full.addonFinalised = true;
+    EXPECT_EQ(DescribeRunEnd(full),
+              "actuators centred, link closed, game addon released, remote-setting block removed");
+}
+
 TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
     ComSetting com = Serial();
     com.INTERNALOUT_USE = 1;
@@ -462,8 +533,10 @@ TEST_F(FieldBusTest, EndCentresTheActuatorsOnlyOnAConnectedBus) {
         RunFor(2500);
         ASSERT_EQ(machine_->state(), c.expectedState);
         const int defPos = engine_.defPos;
-        machine_->End();
+        const RunEndSummary end = machine_->End();
         EXPECT_EQ(engine_.defPos - defPos, c.expectedDefPos);
+        EXPECT_EQ(end.linkOpen, c.openOk);
+        EXPECT_EQ(end.centred, c.expectedDefPos == 1);
     }
 }
 
@@ -524,12 +597,18 @@ TEST_F(ProcessOperationTest, StopWhileSearchingEndsTheRunAndDeletesTheSearchClie
                     msg.wparam == kStepPortOpen && msg.lparam == kStateSearching;
     }
     ASSERT_TRUE(searching);
-    op.Stop();
+    const RunEndSummary end = op.Stop();
+    EXPECT_TRUE(end.ran);
+    EXPECT_FALSE(end.linkOpen) << "a search opens no link";
+    EXPECT_FALSE(end.centred);
+    EXPECT_TRUE(end.blockRemoved);
     EXPECT_FALSE(op.IsRunning());
     EXPECT_GE(engine_.searchRequests, 1);
     EXPECT_GE(engine_.udpDeletes, 1);
     EXPECT_FALSE(RemoteSettingClient::Open("Local\\rig_op_test_" + std::to_string(::getpid())));
-    op.Stop();  // safe when nothing runs
+    const RunEndSummary again = op.Stop();  // safe when nothing runs
+    EXPECT_FALSE(again.ran);
+    EXPECT_FALSE(again.blockRemoved) << "nothing left to remove";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class ScriptedEngine final : public EngineApi {
     int versionRequests = 0;
     int clears = 0;
     int defPos = 0;
+    int defPosResult = 0;  ///< what centring returns (0 accepted, -1 refused)
     int setStates = 0;
     BodySetting lastBody{};
     int sends = 0;
@@ -83,7 +84,7 @@ class ScriptedEngine final : public EngineApi {
     int RecvProcMiconEX() override { return recvResult; }
     int SendControlMiconDefPos(const BoardInfo*, int) override {
         ++defPos;
-        return 0;
+        return defPosResult;
     }
     int SetStateControlMicon(const BodySetting* b, const ChairSetting*, const BodyBaseSetting*,
                              const ShiftShockSetting*) override {

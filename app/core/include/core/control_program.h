@@ -13,6 +13,7 @@
 #include "core/log_file.h"
 #include "core/ormcs_engine.h"
 #include "core/process_operation.h"
+#include "core/run_end_summary.h"
 #include "platform/message_registry.h"
 
 #include "settings/ini_file_lang.h"
@@ -47,8 +48,9 @@ class ControlProgram {
     /// whether the settings step succeeded; without it the run loop is not started.
     bool Startup(platform::TargetHandle owner);
     /// The shutdown, in order: hook, run loop, link, field-bus drivers, internal output,
-    /// addons, log.
-    void Shutdown();
+    /// addons, log. Returns what ending the run did (`ran` false when none was going, e.g.
+    /// while paused; a second call does nothing and returns an empty summary).
+    RunEndSummary Shutdown();
 
     /// Stop sequence: stop the run loop, mark stopped, step 0 OK, main state 1 or 2.
     void StopSequence();
@@ -62,6 +64,8 @@ class ControlProgram {
     bool stopped() const { return stopped_; }
     /// Whether the run loop is running.
     bool running() const { return operation_.IsRunning(); }
+    /// What the last stop sequence's end of the run did.
+    const RunEndSummary& lastStop() const { return lastStop_; }
 
     AddonRegistry& registry() { return registry_; }
     CProcessOperation& operation() { return operation_; }
@@ -80,6 +84,7 @@ class ControlProgram {
     CProcessOperation operation_;
     settings::CIniFileLang language_;
     LogFile log_;
+    RunEndSummary lastStop_;
     bool settingsOk_ = false;
     bool paused_ = false;
     bool stopped_ = true;

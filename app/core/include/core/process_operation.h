@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/run_end_summary.h"
 #include "core/run_machine.h"
 
 namespace core {
@@ -30,8 +31,9 @@ class CProcessOperation {
     /// the thread cannot be created.
     int Start(platform::TargetHandle owner);
     /// Ends the run (the thread finishes its pass, closes the link and ends), waits for it and
-    /// removes the remote-setting block. Safe when nothing runs.
-    void Stop();
+    /// removes the remote-setting block. Safe when nothing runs. Returns what ending the run
+    /// did (`ran` false when no run was going).
+    RunEndSummary Stop();
     /// True while a run thread exists.
     bool IsRunning() const { return thread_.joinable(); }
 
@@ -49,6 +51,7 @@ class CProcessOperation {
     EscapeKeyPresser* escape_ = nullptr;
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
+    RunEndSummary lastEnd_;  ///< the run thread's last word, read after joining it
     std::thread thread_;
 };
 

@@ -19,6 +19,7 @@
 #include "core/engine_api.h"
 #include "core/game_session.h"
 #include "core/remote_setting_block.h"
+#include "core/run_end_summary.h"
 #include "core/run_environment.h"
 #include "core/run_states.h"
 
@@ -41,8 +42,8 @@ class RunMachine {
     void Pass();
     /// Thread end: centres the actuators when the board or bus is connected, finalises the
     /// game's addon when it is initialised, deletes the board-search client (serial/TCP) and
-    /// closes the link.
-    void End();
+    /// closes the link. Returns what of that was done (the block is not the run's to remove).
+    RunEndSummary End();
 
     /// The state the next pass executes.
     int state() const { return state_; }
@@ -104,6 +105,7 @@ class RunMachine {
     bool baudAlternate_ = true;
     int lastRecv_ = 0;
     bool motionRunningReported_ = false;
+    bool linkOpen_ = false;      ///< a port, connection or bus is open
     bool boardChecked_ = false;  ///< the board answered on the open link
     bool servoOn_ = false;       ///< EtherCAT servo-on state seen on the previous pass
 
