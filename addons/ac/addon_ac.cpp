@@ -22,10 +22,10 @@ constexpr const char* kGraphicsName = "Local\\acpmf_graphics";
 
 addon::ac::PitState gPit;
 
-// The pages are only read. The original asks for write access it never uses; read-only also
-// works on pages a bridge published under another user or without write permission. Nothing is
-// mapped: the pages are copied out through the descriptor, so a writer that shrinks a page after
-// we opened it gives a short copy (no sample) instead of SIGBUS.
+// The pages are only read, so they are opened read-only: that also works on pages a bridge
+// published under another user or without write permission. Nothing is mapped: the pages are copied
+// out through the descriptor, so a writer that shrinks a page after we opened it gives a short copy
+// (no sample) instead of SIGBUS.
 std::unique_ptr<platform::SharedMemory> OpenPage(const char* name) {
     return platform::SharedMemory::OpenForCopy(name);
 }

@@ -30,8 +30,9 @@ int CUDPServer::receive(std::uint8_t* buffer, int& length) {
         return 0;
     if (ready == 0)
         return 1;  // time-out: success with nothing
-    // Linux silently cuts a datagram to the buffer; one spare byte shows that it was longer,
-    // and such a datagram is refused as the socket layer of the original system refuses it.
+    // Linux silently cuts a datagram to the buffer; one spare byte shows that it was longer.
+    // Such a datagram is refused rather than decoded from its first kMaxDatagram bytes: it is
+    // longer than every format the adapters read, so it is none of them.
     std::uint8_t scratch[kMaxDatagram + 1];
     const int n = socket_.ReceiveFrom(scratch, sizeof scratch);
     if (n < 0 || n > static_cast<int>(kMaxDatagram))
@@ -44,7 +45,7 @@ int CUDPServer::receive(std::uint8_t* buffer, int& length) {
 
 int CUDPServer::close() {
     // Closing a descriptor on Linux releases it even when close() reports an error, so one
-    // attempt is final; the original's ten retries have nothing to retry here.
+    // attempt is final and retrying could close a descriptor another thread was just given.
     socket_.Close();
     open_ = false;
     return 1;

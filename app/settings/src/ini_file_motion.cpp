@@ -32,7 +32,8 @@ constexpr MotionKey<Group> DoubleKey(const char16_t* name, double Group::*field)
 
 namespace {
 
-// Doubles are stored as their bytes in memory order, as the 32-bit x86 original wrote them.
+// Doubles are stored as their bytes in memory order (little-endian IEEE 754), the form existing
+// settings files hold; reading them as stored needs a little-endian machine.
 static_assert(std::endian::native == std::endian::little, "structure values assume little-endian");
 
 std::u16string Indexed(const char16_t* prefix, int i) {

@@ -6,11 +6,12 @@
 
 namespace settings::detail {
 
-/// The 8-bit Windows code page that settings files without a byte-order mark were written in
-/// when they are not UTF-8. The Windows version wrote its profile files as "ANSI" text in the
-/// user's code page; nearly all of its users run Japanese Windows, whose code page is 932
-/// (Shift-JIS with the Microsoft extensions). The environment variable ORMCS_LEGACY_CODEPAGE
-/// (an iconv name such as "CP1252") replaces it for files carried over from other systems.
+/// The 8-bit code page a settings file without a byte-order mark is read in when it is not
+/// UTF-8. Such files are carried over from Windows installations, which keep profile files as
+/// "ANSI" text in the user's code page; nearly all rigs run Japanese Windows, whose code page is
+/// 932 (Shift-JIS with the Microsoft extensions). The environment variable
+/// ORMCS_LEGACY_CODEPAGE (an iconv name such as "CP1252") replaces it for files from other
+/// systems.
 inline constexpr const char* kDefaultLegacyCodePage = "CP932";
 
 /// The iconv name of the legacy code page in effect (the environment override or the default).

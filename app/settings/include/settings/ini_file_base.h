@@ -129,8 +129,8 @@ std::string EncodeStructValue(const void* data, size_t size);
 bool DecodeStructValue(std::string_view text, void* data, size_t size);
 
 /// Parses an integer as the profile functions do: leading blanks, an optional sign, decimal
-/// digits up to the first other character; no digits reads 0. Wraps modulo 2^32 like the
-/// 32-bit original.
+/// digits up to the first other character; no digits reads 0. Wraps modulo 2^32, so a value
+/// written as unsigned 32-bit text reads back as the same bits.
 int ParseProfileInt(std::string_view text);
 
 }  // namespace settings
