@@ -79,3 +79,16 @@ function(rig_add_benchmark name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
                                              BUILD_RPATH "${RIG_BIN_DIR}")
 endfunction()
+
+# rig_add_test_addon(<name> DIR <output folder> [DEFS <definitions...>])
+# A loadable test addon, <DIR>/<name>.so. Every test addon is built from the one source
+# app/core/tests/fake_addon/fake_addon.cpp; variants (support-list variable, API version, a
+# missing export) differ only by the compile definitions that file documents.
+function(rig_add_test_addon name)
+    cmake_parse_arguments(ARG "" "DIR" "DEFS" ${ARGN})
+    add_library(${name} MODULE ${PROJECT_SOURCE_DIR}/app/core/tests/fake_addon/fake_addon.cpp)
+    target_link_libraries(${name} PRIVATE ormcs_records)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/addons/include)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFS})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ARG_DIR})
+endfunction()

@@ -2,8 +2,6 @@
 // same entry point and operation slots, that simulates a bus (see sim_bus.h). No hardware is
 // used.
 
-#include <atomic>
-
 #include "ormcs/fieldbus_driver.h"
 #include "sim_bus.h"
 
@@ -49,38 +47,15 @@ class MNetSubstitute final : public IMotionnetDriver {
     subst::SimBus bus_;
 };
 
-std::atomic<MNetSubstitute*> gCurrent{nullptr};
-
 void MNetSubstitute::Release() {
-    MNetSubstitute* self = this;
-    gCurrent.compare_exchange_strong(self, nullptr);
+    subst::ForgetBus(&bus_);
     delete this;
 }
 
 }  // namespace
 
-extern "C" {
-
-/// Entry point: a new interface object, or none when ORMDRV_MNET_NO_OBJECT=1.
-__attribute__((visibility("default"))) IMotionnetDriver* GetMNetPPCIe8603() {
-    subst::SimConfig config = subst::SimConfig::FromEnvironment("ORMDRV_MNET");
-    if (config.noObject)
-        return nullptr;
-    auto* driver = new MNetSubstitute(std::move(config));
-    gCurrent.store(driver);
-    return driver;
+/// Entry point: a new interface object, or none when ORMDRV_MNET_NO_OBJECT=1. The test controls
+/// are in sim_controls.cpp.
+extern "C" __attribute__((visibility("default"))) IMotionnetDriver* GetMNetPPCIe8603() {
+    return subst::MakeDriver<MNetSubstitute>("ORMDRV_MNET");
 }
-
-/// Test control: raises (1) or clears (0) the emergency stop of the current object.
-__attribute__((visibility("default"))) void OrmdrvSubstSetEmergency(int on) {
-    if (MNetSubstitute* d = gCurrent.load())
-        d->bus().SetEmergency(on != 0);
-}
-
-/// Test control: raises alarm `alarmNo` on slave `slaveNo` (alarmNo 0 clears it).
-__attribute__((visibility("default"))) void OrmdrvSubstSetAlarm(int alarmNo, int slaveNo) {
-    if (MNetSubstitute* d = gCurrent.load())
-        d->bus().SetAlarm(alarmNo, slaveNo);
-}
-
-}  // extern "C"

@@ -1,7 +1,6 @@
 // Substitute EtherCAT driver: a stand-in for the outside EtherCAT master library, with the same
 // entry point and operation slots, that simulates a bus (see sim_bus.h). No hardware is used.
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -85,38 +84,15 @@ class SoemSubstitute final : public IEtherCatDriver {
     size_t next_ = 0;
 };
 
-std::atomic<SoemSubstitute*> gCurrent{nullptr};
-
 void SoemSubstitute::Release() {
-    SoemSubstitute* self = this;
-    gCurrent.compare_exchange_strong(self, nullptr);
+    subst::ForgetBus(&bus_);
     delete this;
 }
 
 }  // namespace
 
-extern "C" {
-
-/// Entry point: a new interface object, or none when ORMDRV_SOEM_NO_OBJECT=1.
-__attribute__((visibility("default"))) IEtherCatDriver* GetSoemJxce17() {
-    subst::SimConfig config = subst::SimConfig::FromEnvironment("ORMDRV_SOEM");
-    if (config.noObject)
-        return nullptr;
-    auto* driver = new SoemSubstitute(std::move(config));
-    gCurrent.store(driver);
-    return driver;
+/// Entry point: a new interface object, or none when ORMDRV_SOEM_NO_OBJECT=1. The test controls
+/// are in sim_controls.cpp.
+extern "C" __attribute__((visibility("default"))) IEtherCatDriver* GetSoemJxce17() {
+    return subst::MakeDriver<SoemSubstitute>("ORMDRV_SOEM");
 }
-
-/// Test control: raises (1) or clears (0) the emergency stop of the current object.
-__attribute__((visibility("default"))) void OrmdrvSubstSetEmergency(int on) {
-    if (SoemSubstitute* d = gCurrent.load())
-        d->bus().SetEmergency(on != 0);
-}
-
-/// Test control: raises alarm `alarmNo` on slave `slaveNo` (alarmNo 0 clears it).
-__attribute__((visibility("default"))) void OrmdrvSubstSetAlarm(int alarmNo, int slaveNo) {
-    if (SoemSubstitute* d = gCurrent.load())
-        d->bus().SetAlarm(alarmNo, slaveNo);
-}
-
-}  // extern "C"

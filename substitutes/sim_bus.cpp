@@ -6,6 +6,8 @@
 namespace subst {
 namespace {
 
+std::atomic<SimBus*> gCurrentBus{nullptr};
+
 const char* Lookup(const char* prefix, const char* name) {
     const std::string specific = std::string(prefix) + "_" + name;
     if (const char* v = std::getenv(specific.c_str()))
@@ -144,6 +146,18 @@ void SimBus::RecordMove(const char* bus, int axis, int speed, int accel, int dec
                  static_cast<unsigned long long>(++moveSeq_), bus, axis, accel, decel, speed,
                  position);
     std::fflush(moves_);
+}
+
+SimBus* CurrentBus() {
+    return gCurrentBus.load();
+}
+
+void SetCurrentBus(SimBus* bus) {
+    gCurrentBus.store(bus);
+}
+
+void ForgetBus(SimBus* bus) {
+    gCurrentBus.compare_exchange_strong(bus, nullptr);
 }
 
 }  // namespace subst

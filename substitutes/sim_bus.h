@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -72,5 +73,25 @@ class SimBus {
     std::FILE* moves_ = nullptr;
     unsigned long long moveSeq_ = 0;
 };
+
+/// The bus of the driver object made last and not yet released, which the test controls
+/// (sim_controls.cpp) act on; null when there is none. Each driver library has its own.
+SimBus* CurrentBus();
+void SetCurrentBus(SimBus* bus);
+/// Forgets `bus` when it is the current one (its driver object is being released).
+void ForgetBus(SimBus* bus);
+
+/// The entry point of a substitute driver: a new `Driver` (constructed from the settings of
+/// `prefix`, with a bus()) that becomes the current one, or null when the settings ask for no
+/// object.
+template <typename Driver>
+Driver* MakeDriver(const char* prefix) {
+    SimConfig config = SimConfig::FromEnvironment(prefix);
+    if (config.noObject)
+        return nullptr;
+    auto* driver = new Driver(std::move(config));
+    SetCurrentBus(&driver->bus());
+    return driver;
+}
 
 }  // namespace subst

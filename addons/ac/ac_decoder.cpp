@@ -4,7 +4,7 @@
 
 #include <platform/text.h>
 
-#include "angles.h"
+#include <ormcs/angles.h>
 #include "sample_rules.h"
 
 namespace addon::ac {
@@ -57,7 +57,7 @@ bool DecodePages(ByteView physics, ByteView graphics, ByteView statics, std::uin
     const double h = physics.F32(kHeading);
     double bRot = b;
     double cRot = c;
-    if (h >= -kPi && h <= kPi) {
+    if (h >= -ormcs::kPi && h <= ormcs::kPi) {
         bRot = std::cos(h) * b - std::sin(h) * c;
         cRot = std::cos(h) * c + std::sin(h) * b;
     }

@@ -1,27 +1,19 @@
-// addon_f1: Codemasters titles (F1 2010-2021, DiRT, GRID, WRC Generations) over UDP.
+// addon_f1: Codemasters titles (F1 2010-2021, DiRT, GRID, WRC Generations) over UDP. The exports
+// are the shared UDP ones (udp_addon_exports.cpp).
 
-#include "addon_export.h"
-#include "exe_name.h"
 #include "f1_decoder.h"
-#include "factory_settings.h"
-#include "sample_rules.h"
 #include "udp_adapter.h"
+#include "udp_addon.h"
 
 namespace {
 
-addon::CUDPServer gServer;
 // Lap bookkeeping survives FinalizeDLL; only the stationary reference restarts with each
 // InitializeDLL.
 addon::f1::LapState gLap;
 
 constexpr int kDatagramsPerPoll = 10;
 
-struct ExeDefaults {
-    const char16_t* exe;
-    addon::GameDefaults game;
-};
-
-constexpr ExeDefaults kDefaults[] = {
+constexpr addon::ExeDefaults kDefaults[] = {
     {u"F1_2010.exe", {30777, 256, 30}},       {u"F1_2011.exe", {30777, 256, 30}},
     {u"F1_2012.exe", {30777, 256, 30}},       {u"F1_2013.exe", {30777, 256, 30}},
     {u"F1_2014.exe", {30777, 256, 30}},       {u"F1_2015.exe", {30777, 256, 30}},
@@ -36,84 +28,37 @@ constexpr ExeDefaults kDefaults[] = {
     {u"WRCG.exe", {20777, 256, 30}},
 };
 
-}  // namespace
-
-ADDON_EXPORT const char16_t* GetSupportProcess() {
-    return u"F1_2010.exe/F1 2010;F1_2011.exe/F1 2011;F1_2012.exe/F1 2012;F1_2013.exe/F1 2013;"
-           u"F1_2014.exe/F1 2014;F1_2015.exe/F1 2015;F1_2016.exe/F1 2016;F1_2017.exe/F1 2017;"
-           u"F1_2018.exe/F1 2018;F1_2019.exe/F1 2019;F1_2019_dx12.exe/F1 2019(DX12);"
-           u"F1_2020.exe/F1 2020;F1_2020_dx12.exe/F1 2020(DX12);F1_2021_dx12.exe/F1_2021;"
-           u"dirt2.exe/DiRT2;dirt3.exe/DiRT3;grid.exe/GRID;grid2_avx.exe/GRID2;"
-           u"drt.exe/DiRT Rally;dirt4.exe/DiRT4;dirtrally2.exe/DiRT Rally 2.0;"
-           u"Grid_dx12.exe/GRID(2019);WRCG.exe/WRC Generations";
-}
-
-ADDON_EXPORT const char16_t* GetDLLDescription() {
-    return u"F1 20XX(2010\uFF5E2021),DiRT(2,3,4,Rally, Rally 2.0),GRID(1,2,2019),WRC(Generations)";
-}
-
-ADDON_EXPORT const char16_t* GetDLLVersion() {
-    return u"8.6.0.0";
-}
-
-ADDON_EXPORT int GetAPIVersion() {
-    return ORMCS_ADDON_API_VERSION;
-}
-
-ADDON_EXPORT const char16_t* GetDLLName() {
-    return u"F1 20XX/DiRTX/GRID/WRC";
-}
-
-ADDON_EXPORT int IsSupport(AddonProcessHandle) {
-    return 1;
-}
-
-ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA* setting) {
-    if (setting == nullptr)
-        return 0;
+void Initialize() {
     gLap.stationaryReference = 0.0f;
-    return addon::OpenGamePort(gServer, setting->game);
 }
 
-ADDON_EXPORT int FinalizeDLL() {
-    gServer.close();
-    return 1;
-}
-
-ADDON_EXPORT int GetUseGameSetting() {
-    return ORMCS_USE_GAME_PORT | ORMCS_USE_GAME_BUFF_SIZE | ORMCS_USE_GAME_SAMPLING |
-           ORMCS_USE_GAME_D_TIME;
-}
-
-ADDON_EXPORT int GetSupportMotion(const char16_t*) {
-    return 63;
-}
-
-ADDON_EXPORT int GetDataPhysics(const char16_t* exeName, PhysicsData* data) {
-    if (data == nullptr)
-        return 0;
+int Receive(addon::CUDPServer& server, const char16_t* exeName, PhysicsData& data) {
     const addon::f1::GameRules rules = addon::f1::RulesForExe(exeName);
-    return addon::ReceiveSample(gServer, kDatagramsPerPoll, *data,
+    return addon::ReceiveSample(server, kDatagramsPerPoll, data,
                                 [&rules](addon::ByteView bytes, PhysicsData& out) {
                                     return addon::f1::DecodeDatagram(bytes, rules, gLap, out);
                                 });
 }
 
-ADDON_EXPORT int GetDataAxis(AxisData*) {
-    return 0;
-}
+}  // namespace
 
-ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* body,
-                                       ChairSetting* chair, BodyBaseSetting* base,
-                                       GameSetting* game) {
-    if (exeName == nullptr)
-        return 0;
-    for (const ExeDefaults& entry : kDefaults) {
-        if (addon::ExeNameIs(exeName, entry.exe)) {
-            addon::WriteFactorySettings({2.0, 1.0, 0.5}, addon::kCommonChairRates, entry.game, body,
-                                        chair, base, game);
-            break;
-        }
-    }
-    return 1;
-}
+const addon::UdpAddon addon::kUdpAddon = {
+    .supportProcess =
+        u"F1_2010.exe/F1 2010;F1_2011.exe/F1 2011;F1_2012.exe/F1 2012;F1_2013.exe/F1 2013;"
+        u"F1_2014.exe/F1 2014;F1_2015.exe/F1 2015;F1_2016.exe/F1 2016;F1_2017.exe/F1 2017;"
+        u"F1_2018.exe/F1 2018;F1_2019.exe/F1 2019;F1_2019_dx12.exe/F1 2019(DX12);"
+        u"F1_2020.exe/F1 2020;F1_2020_dx12.exe/F1 2020(DX12);F1_2021_dx12.exe/F1_2021;"
+        u"dirt2.exe/DiRT2;dirt3.exe/DiRT3;grid.exe/GRID;grid2_avx.exe/GRID2;"
+        u"drt.exe/DiRT Rally;dirt4.exe/DiRT4;dirtrally2.exe/DiRT Rally 2.0;"
+        u"Grid_dx12.exe/GRID(2019);WRCG.exe/WRC Generations",
+    .description =
+        u"F1 20XX(2010\uFF5E2021),DiRT(2,3,4,Rally, Rally 2.0),GRID(1,2,2019),WRC(Generations)",
+    .version = u"8.6.0.0",
+    .name = u"F1 20XX/DiRTX/GRID/WRC",
+    .useGameSetting = ORMCS_USE_GAME_PORT | ORMCS_USE_GAME_BUFF_SIZE | ORMCS_USE_GAME_SAMPLING |
+                      ORMCS_USE_GAME_D_TIME,
+    .bodyRates = {2.0, 1.0, 0.5},
+    .defaults = kDefaults,
+    .initialize = Initialize,
+    .receive = Receive,
+};

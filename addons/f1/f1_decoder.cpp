@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "angles.h"
+#include <ormcs/angles.h>
 #include "exe_name.h"
 #include "sample_rules.h"
 
@@ -134,10 +134,10 @@ bool DecodeOld(ByteView d, const GameRules& rules, LapState& state, PhysicsData&
     double heading = std::acos(-ClampUnit(rightX));
     if (rightZ < 0.0f)
         heading = -heading;
-    const double yaw = WrapAngle(heading - kPi / 2.0);
+    const double yaw = ormcs::WrapAngle(heading - ormcs::kPi / 2.0);
     const float v = std::sqrt(vx * vx + vz * vz);
     const double travel = std::atan2(-static_cast<double>(vz), static_cast<double>(vx));
-    const double slip = AngleDifference(yaw, travel);
+    const double slip = ormcs::ShortestAngleDiff(yaw, travel);
 
     const std::optional<std::int32_t> lap = TruncateToInt(OldF(d, kLap));
     const std::optional<std::int32_t> gearRaw =

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "angles.h"
+#include <ormcs/angles.h>
 #include "f1_decoder.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST(F1Decoder, OlderFormatMapping) {
     LapState state;
     ASSERT_TRUE(Decode(OldDatagram(), out, state));
     // Heading 0 => yaw -pi/2; travel along world x => atan2(0, 20) = 0; slip = +pi/2.
-    EXPECT_NEAR(out.motion.yaw, -addon::kPi / 2, 1e-12);
+    EXPECT_NEAR(out.motion.yaw, -ormcs::kPi / 2, 1e-12);
     EXPECT_NEAR(out.motion.localVelX, 20.0, 1e-9);
     EXPECT_NEAR(out.motion.localVelZ, 0.0, 1e-9);
     EXPECT_DOUBLE_EQ(out.motion.gX, 9.8 * 0.5);
@@ -249,21 +249,21 @@ TEST(F1Decoder, RightVectorSlightlyOverUnitStillGivesAngles) {
     PhysicsData out;
     LapState state;
     ASSERT_TRUE(Decode(d, out, state));
-    EXPECT_NEAR(out.motion.roll, -addon::kPi / 2, 1e-6);
+    EXPECT_NEAR(out.motion.roll, -ormcs::kPi / 2, 1e-6);
 }
 
 TEST(AngleRules, WrapAndShorterDifference) {
-    using addon::AngleDifference;
-    using addon::kPi;
-    using addon::WrapAngle;
+    using ormcs::kPi;
+    using ormcs::ShortestAngleDiff;
+    using ormcs::WrapAngle;
     EXPECT_DOUBLE_EQ(WrapAngle(kPi), kPi);
     EXPECT_DOUBLE_EQ(WrapAngle(-kPi), -kPi);
     EXPECT_NEAR(WrapAngle(3 * kPi / 2), -kPi / 2, 1e-12);
     EXPECT_NEAR(WrapAngle(-5 * kPi / 2), -kPi / 2, 1e-12);
-    EXPECT_NEAR(AngleDifference(3.0, -3.0), 2 * kPi - 6.0, 1e-12);
-    EXPECT_NEAR(AngleDifference(-3.0, 3.0), 6.0 - 2 * kPi, 1e-12);
-    EXPECT_NEAR(AngleDifference(0.5, -0.5), -1.0, 1e-12);
-    EXPECT_NEAR(AngleDifference(-0.5, 0.25), 0.75, 1e-12);
+    EXPECT_NEAR(ShortestAngleDiff(3.0, -3.0), 2 * kPi - 6.0, 1e-12);
+    EXPECT_NEAR(ShortestAngleDiff(-3.0, 3.0), 6.0 - 2 * kPi, 1e-12);
+    EXPECT_NEAR(ShortestAngleDiff(0.5, -0.5), -1.0, 1e-12);
+    EXPECT_NEAR(ShortestAngleDiff(-0.5, 0.25), 0.75, 1e-12);
     EXPECT_TRUE(std::isnan(WrapAngle(std::nan(""))));
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "angles.h"
+#include "ormcs/angles.h"
 
 namespace engine {
 
@@ -56,9 +56,9 @@ int AverageRing::Average(::MotionBlock& out) const {
     const double ref = storage_[0].v[kYawIndex];
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        sum += ShortestAngleDiff(ref, storage_[i].v[kYawIndex]);
+        sum += ormcs::ShortestAngleDiff(ref, storage_[i].v[kYawIndex]);
     }
-    mean.v[kYawIndex] = WrapAngle(ref + sum / static_cast<double>(window_));
+    mean.v[kYawIndex] = ormcs::WrapAngle(ref + sum / static_cast<double>(window_));
     std::memcpy(&out, &mean, sizeof(mean));
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "angles.h"
+#include "ormcs/angles.h"
 #include "platform/clock.h"
 
 namespace engine {
@@ -215,7 +215,7 @@ void MotionCueing::ComputeSlip(const MotionBlock& a5, const MotionBlock& p5, dou
                                EffectRecord& effect) const {
     const double v = std::sqrt(a5.localVelZ * a5.localVelZ + a5.localVelX * a5.localVelX);
     const double slip = std::atan2(-a5.localVelX, -a5.localVelZ);
-    const double dyaw = WrapAngle(ShortestAngleDiff(-p5.yaw, -a5.yaw));
+    const double dyaw = ormcs::WrapAngle(ormcs::ShortestAngleDiff(-p5.yaw, -a5.yaw));
     if (slipOut != nullptr) {
         *slipOut = slip;
     }

@@ -8,22 +8,6 @@
 namespace engine {
 namespace {
 
-template <typename Driver, typename Entry>
-DriverLoad LoadDriver(const std::string& path, const char* entryName,
-                      std::unique_ptr<platform::DynamicLibrary>& module, Driver*& driver) {
-    auto lib = platform::DynamicLibrary::Open(path);
-    if (!lib) {
-        return DriverLoad::kNoModule;
-    }
-    auto entry = lib->Function<Entry>(entryName);
-    if (entry == nullptr) {
-        return DriverLoad::kNoEntry;  // `lib` unloads on return
-    }
-    module = std::move(lib);
-    driver = entry();
-    return driver != nullptr ? DriverLoad::kLoaded : DriverLoad::kNoObject;
-}
-
 // UTF-16 to 8-bit text cut to `size` - 1 bytes without splitting a character.
 void ToNarrow(std::u16string_view text, char* out, std::size_t size) {
     const std::string utf8 = platform::Utf16ToUtf8(text);
@@ -55,21 +39,58 @@ std::string DriverDirectory() {
     return platform::ModuleDirectory(reinterpret_cast<const void*>(&DriverDirectory));
 }
 
-// ---- EtherCAT ----
+// ---- Both back-ends ----
 
-DriverLoad EtherCatBackend::LoadFrom(const std::string& path) {
+template <typename Driver>
+DriverLoad DriverBackend<Driver>::LoadFrom(const std::string& path) {
     Free();
-    return LoadDriver<IEtherCatDriver, GetEtherCatDriverFn>(path, kEtherCatDriverEntry, module_,
-                                                            driver_);
+    auto lib = platform::DynamicLibrary::Open(path);
+    if (!lib) {
+        return DriverLoad::kNoModule;
+    }
+    auto entry = lib->Function<Driver* (*)()>(entryName_);
+    if (entry == nullptr) {
+        return DriverLoad::kNoEntry;  // `lib` unloads on return
+    }
+    module_ = std::move(lib);
+    driver_ = entry();
+    return driver_ != nullptr ? DriverLoad::kLoaded : DriverLoad::kNoObject;
 }
 
-void EtherCatBackend::Free() {
+template <typename Driver>
+void DriverBackend<Driver>::Free() {
     if (driver_ != nullptr) {
         driver_->Release();
         driver_ = nullptr;
     }
     module_.reset();
 }
+
+template <typename Driver>
+void DriverBackend<Driver>::Close() {
+    if (driver_ != nullptr)
+        driver_->Close();
+}
+
+template <typename Driver>
+int DriverBackend<Driver>::ReceivePoll() {
+    return driver_ != nullptr ? driver_->ReceivePoll() : 0;
+}
+
+template <typename Driver>
+int DriverBackend<Driver>::SlaveCount() {
+    return driver_ != nullptr ? driver_->SlaveCount() : 0;
+}
+
+template <typename Driver>
+int DriverBackend<Driver>::EmergencyStopState() {
+    return driver_ != nullptr ? driver_->EmergencyStopState() : 0;
+}
+
+template class DriverBackend<IEtherCatDriver>;
+template class DriverBackend<IMotionnetDriver>;
+
+// ---- EtherCAT ----
 
 EtherCatOpenOptions EtherCatBackend::BuildOptions(const ComSetting& setting) {
     EtherCatOpenOptions o{};
@@ -88,18 +109,9 @@ bool EtherCatBackend::Open(const ComSetting& setting) {
     return driver_->Open(o.adapterName, &o) != 0;
 }
 
-void EtherCatBackend::Close() {
-    if (driver_ != nullptr)
-        driver_->Close();
-}
-
 void EtherCatBackend::Stop() {
     if (driver_ != nullptr)
         driver_->Stop();
-}
-
-int EtherCatBackend::ReceivePoll() {
-    return driver_ != nullptr ? driver_->ReceivePoll() : 0;
 }
 
 void EtherCatBackend::MoveAxis(int axis, const ActuatorMove& move, int position) {
@@ -149,14 +161,8 @@ void EtherCatBackend::FreeAdapterList() {
         driver_->FreeAdapterList();
 }
 
-int EtherCatBackend::SlaveCount() {
-    return driver_ != nullptr ? driver_->SlaveCount() : 0;
-}
 int EtherCatBackend::ServoOnState() {
     return driver_ != nullptr ? driver_->ServoOnState() : 0;
-}
-int EtherCatBackend::EmergencyStopState() {
-    return driver_ != nullptr ? driver_->EmergencyStopState() : 0;
 }
 int EtherCatBackend::AlarmState() {
     return driver_ != nullptr ? driver_->AlarmState() : 0;
@@ -170,20 +176,6 @@ int EtherCatBackend::AlarmSlaveNumber() {
 
 // ---- Motionnet ----
 
-DriverLoad MotionnetBackend::LoadFrom(const std::string& path) {
-    Free();
-    return LoadDriver<IMotionnetDriver, GetMotionnetDriverFn>(path, kMotionnetDriverEntry, module_,
-                                                              driver_);
-}
-
-void MotionnetBackend::Free() {
-    if (driver_ != nullptr) {
-        driver_->Release();
-        driver_ = nullptr;
-    }
-    module_.reset();
-}
-
 bool MotionnetBackend::Open(const ComSetting& setting) {
     if (driver_ == nullptr) {
         return false;
@@ -191,15 +183,6 @@ bool MotionnetBackend::Open(const ComSetting& setting) {
     MotionnetOpenRecord r{};
     r.lineNo = static_cast<std::int16_t>(setting.MNET_LINE_NO);
     return driver_->Open(&r) != 0;
-}
-
-void MotionnetBackend::Close() {
-    if (driver_ != nullptr)
-        driver_->Close();
-}
-
-int MotionnetBackend::ReceivePoll() {
-    return driver_ != nullptr ? driver_->ReceivePoll() : 0;
 }
 
 void MotionnetBackend::MoveAxis(int axis, const ActuatorMove& move, int position) {
@@ -227,12 +210,6 @@ void MotionnetBackend::FillSlaveTable(SlaveTable& table) {
     }
 }
 
-int MotionnetBackend::EmergencyStopState() {
-    return driver_ != nullptr ? driver_->EmergencyStopState() : 0;
-}
-int MotionnetBackend::SlaveCount() {
-    return driver_ != nullptr ? driver_->SlaveCount() : 0;
-}
 int MotionnetBackend::ServoOnSlaveCount() {
     return driver_ != nullptr ? driver_->ServoOnSlaveCount() : 0;
 }

@@ -25,24 +25,50 @@ enum class DriverLoad {
 /// Directory the drivers are loaded from: the folder of the engine library itself.
 std::string DriverDirectory();
 
-/// Owner of the EtherCAT driver module and its interface object. Called from the run thread
-/// (open, move, poll, state) and the user-interface thread (adapter list); not locked.
-class EtherCatBackend final : public FieldBusLink {
+/// Owner of one driver module and its interface object: what both back-ends do alike. Without a
+/// driver every call does nothing and every query reports 0. `Driver` is IEtherCatDriver or
+/// IMotionnetDriver; both have these operations, in different slots.
+template <typename Driver>
+class DriverBackend : public FieldBusLink {
   public:
-    ~EtherCatBackend() override { Free(); }
+    ~DriverBackend() override { Free(); }
+    DriverBackend(const DriverBackend&) = delete;
+    DriverBackend& operator=(const DriverBackend&) = delete;
 
-    /// Releases what is held, then loads `path` and obtains the object.
+    /// Releases what is held, then loads `path` and obtains the object from its entry point.
     DriverLoad LoadFrom(const std::string& path);
     /// Releases the object (slot 1), unloads the module.
     void Free();
     bool Loaded() const { return driver_ != nullptr; }
+
     bool IsOpen() const override { return driver_ != nullptr && driver_->IsOpen() != 0; }
+    void Close() override;
+    int ReceivePoll() override;
+    int SlaveCount();
+    int EmergencyStopState();
+
+  protected:
+    explicit DriverBackend(const char* entryName) : entryName_(entryName) {}
+
+    Driver* driver_ = nullptr;
+
+  private:
+    const char* entryName_;
+    std::unique_ptr<platform::DynamicLibrary> module_;
+};
+
+extern template class DriverBackend<IEtherCatDriver>;
+extern template class DriverBackend<IMotionnetDriver>;
+
+/// The EtherCAT back-end. Called from the run thread (open, move, poll, state) and the
+/// user-interface thread (adapter list); not locked.
+class EtherCatBackend final : public DriverBackend<IEtherCatDriver> {
+  public:
+    EtherCatBackend() : DriverBackend(kEtherCatDriverEntry) {}
 
     /// Builds the options record from the communication settings and opens the bus.
     bool Open(const ComSetting& setting) override;
-    void Close() override;
     void Stop();
-    int ReceivePoll() override;
     /// Sends one target; the record keeps the low 16 bits of speed, accel and decel.
     void MoveAxis(int axis, const ActuatorMove& move, int position) override;
     /// Writes the state of each slave the driver reports into `table` (ints 1, 3 and 4).
@@ -54,46 +80,27 @@ class EtherCatBackend final : public FieldBusLink {
                      int descriptionChars);
     void FreeAdapterList();
 
-    int SlaveCount();
     int ServoOnState();
-    int EmergencyStopState();
     int AlarmState();
     int AlarmNumber();
     int AlarmSlaveNumber();
 
     /// The options record Open() passes, exposed for tests.
     static EtherCatOpenOptions BuildOptions(const ComSetting& setting);
-
-  private:
-    std::unique_ptr<platform::DynamicLibrary> module_;
-    IEtherCatDriver* driver_ = nullptr;
 };
 
-/// Owner of the Motionnet driver module and its interface object.
-class MotionnetBackend final : public FieldBusLink {
+/// The Motionnet back-end.
+class MotionnetBackend final : public DriverBackend<IMotionnetDriver> {
   public:
-    ~MotionnetBackend() override { Free(); }
-
-    DriverLoad LoadFrom(const std::string& path);
-    void Free();
-    bool Loaded() const { return driver_ != nullptr; }
-    bool IsOpen() const override { return driver_ != nullptr && driver_->IsOpen() != 0; }
+    MotionnetBackend() : DriverBackend(kMotionnetDriverEntry) {}
 
     bool Open(const ComSetting& setting) override;
-    void Close() override;
-    int ReceivePoll() override;
     /// Sends one target; the axis number goes as a 16-bit value.
     void MoveAxis(int axis, const ActuatorMove& move, int position) override;
     /// Writes {state, c != 0, b != 0, d != 0} into ints 1-4 of each slave the driver reports.
     void FillSlaveTable(SlaveTable& table) override;
 
-    int EmergencyStopState();
-    int SlaveCount();
     int ServoOnSlaveCount();
-
-  private:
-    std::unique_ptr<platform::DynamicLibrary> module_;
-    IMotionnetDriver* driver_ = nullptr;
 };
 
 /// The library's back-ends.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "angles.h"
+#include "ormcs/angles.h"
 
 namespace engine {
 namespace {
@@ -95,7 +95,7 @@ SlideEstimator::Result SlideEstimator::Step(const MotionBlock& m, const BodyBase
     const double vr =
         std::sqrt((xr - prevRearX_) * (xr - prevRearX_) + (zr - prevRearZ_) * (zr - prevRearZ_)) /
         dt / 100.0;
-    const double n = kPi - prevHeading_;
+    const double n = ormcs::kPi - prevHeading_;
 
     const double rdx = xr - prevCentreX_;
     const double rdz = zr - prevCentreZ_;

@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "angles.h"
 #include "average_ring.h"
+#include "ormcs/angles.h"
 
 namespace engine {
 namespace {
+
+using ormcs::kPi;
+using ormcs::kTwoPi;
+using ormcs::ShortestAngleDiff;
+using ormcs::WrapAngle;
 
 TEST(Angles, WrapKeepsRangeAndEndPoints) {
     struct Case {

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "angles.h"
+#include <ormcs/angles.h>
 
 #include "kartkraft_frame_generated.h"
 
 namespace player {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using ormcs::kPi;
 constexpr double kG = 9.8;
 constexpr double kWheelRadius = 0.32;  // m
 
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> EncodeCodemastersDatagram(const DriveState& s, bool ge
     float f[38] = {};
     // The car's right-pointing unit vector from its heading, as the games give it: the reader
     // recovers yaw = h - pi/2 from it.
-    const double h = addon::WrapAngle(s.heading + kPi / 2);
+    const double h = ormcs::WrapAngle(s.heading + kPi / 2);
     const double travel = s.heading + std::atan2(s.lateralVelocity, s.speed);
     const double v = std::hypot(s.speed, s.lateralVelocity);
     f[0] = static_cast<float>(s.time);

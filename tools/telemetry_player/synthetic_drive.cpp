@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "angles.h"
+#include <ormcs/angles.h>
 
 namespace player {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using ormcs::kPi;
 constexpr double kG = 9.8;
 constexpr double kStep = 0.01;  // s
 
@@ -59,7 +59,7 @@ SyntheticDrive::SyntheticDrive() {
             double yawRate = p.weave ? p.yawRate * std::sin(t * 0.9) : p.yawRate;
             if (s.speed < 1.0)
                 yawRate = 0.0;
-            s.heading = addon::WrapAngle(s.heading + yawRate * kStep);
+            s.heading = ormcs::WrapAngle(s.heading + yawRate * kStep);
             s.longitudinalG = accel / kG;
             s.lateralG = s.speed * yawRate / kG;
             s.verticalG = 1.0 + 0.04 * std::sin(t * 13.0) * std::min(1.0, s.speed / 20.0);

@@ -1,5 +1,10 @@
 // A test addon: exports the addon interface, takes its support list from an environment
 // variable (so one library serves many test set-ups) and answers as its control block says.
+// Every test addon of the tree is built from this file (rig_add_test_addon); variants differ by
+// compile definitions only:
+//   FAKE_SUPPORT_ENV   the variable holding the support list (default "RIG_FAKE_SUPPORT")
+//   FAKE_API_VERSION   what GetAPIVersion reports (default 7; 6 makes a library hosts refuse)
+//   FAKE_WITHOUT_AXIS  leaves GetDataAxis out (a library with a missing export)
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
