@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -9,8 +10,8 @@ namespace platform {
 /// "<RuntimeDir>/<name>.lock" ("/tmp/<name>-<uid>.lock" without a runtime folder), released when
 /// the lock object is destroyed or the process ends.
 ///
-/// Asking the running copy to show its window (a local socket beside the lock file) is
-/// planned for the control program and not provided here yet.
+/// A window program pairs the lock with a local socket at InstanceSocketPath(name), on which the
+/// running copy listens and a second start asks it to show its window.
 class InstanceLock {
   public:
     /// Returns the lock when this is the only copy, or nullptr when another copy holds it
@@ -25,5 +26,10 @@ class InstanceLock {
     explicit InstanceLock(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
+
+/// Path of the per-user local socket that belongs to the lock `name`: beside the lock file,
+/// "<RuntimeDir>/<name>.sock" ("/tmp/<name>-<uid>.sock" without a runtime folder). Empty for a
+/// name the lock would refuse.
+std::filesystem::path InstanceSocketPath(std::string_view name);
 
 }  // namespace platform

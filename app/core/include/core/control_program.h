@@ -68,6 +68,8 @@ class ControlProgram {
     const RunEndSummary& lastStop() const { return lastStop_; }
 
     AddonRegistry& registry() { return registry_; }
+    /// The motion engine (for the calls the window makes itself: actuator layout).
+    ProgramEngineApi& engine() { return engine_; }
     CProcessOperation& operation() { return operation_; }
     const settings::CIniFileLang& language() const { return language_; }
     LogFile& log() { return log_; }

@@ -1,0 +1,644 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <ormcs/ormcs.h>
+
+#include "core/status_messages.h"
+#include "lang_text.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "program_icon.h"
+#include "settings/hardware_setting_files.h"
+#include "settings/main_setting.h"
+#include "tab_pages.h"
+
+namespace rigwin {
+
+using settings::LangId;
+
+namespace {
+
+QString Q(std::u16string_view s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// "%s %s(%s)": program name, the dialog's name, what it edits.
+QString DialogTitle(const QString& what, const QString& subject) {
+    return Q(kProgramName) + QLatin1Char(' ') + what + QLatin1Char('(') + subject +
+           QLatin1Char(')');
+}
+
+FieldBusFaults QueryFieldBusFaults(int comType) {
+    FieldBusFaults f;
+    if (comType == kComTypeEtherCat) {
+        f.ecatEmergency = ormcsIsEMGECat() != 0;
+        f.ecatAlarm = ormcsIsAlarmECat() != 0;
+        if (f.ecatAlarm) {
+            f.ecatAlarmSlave = ormcsGetAlarmSlaveNoECat();
+            f.ecatAlarmNumber = ormcsGetAlarmNoECat();
+        }
+    } else if (comType == kComTypeMotionnet) {
+        f.mnetEmergency = ormcsIsEMGMNet() != 0;
+    }
+    return f;
+}
+
+}  // namespace
+
+QEvent::Type RigMessageEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+MainWindow::MainWindow(core::ControlProgram& program, WindowOptions options)
+    : program_(program),
+      options_(std::move(options)),
+      dialogs_(options_.dialogs != nullptr ? *options_.dialogs : fallbackDialogs_),
+      actions_(options_.actions != nullptr ? *options_.actions : fallbackActions_) {
+    if (!options_.clock)
+        options_.clock = [] { return platform::NowMs(); };
+    setObjectName(QStringLiteral("dlg102"));
+    setWindowIcon(ProgramIcon());
+    BuildForm();
+    // Posts arrive from any thread; each becomes a queued event handled on the UI thread, so
+    // the sender never waits for the window.
+    target_ = platform::RegisterTarget([this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
+        QCoreApplication::postEvent(this, new RigMessageEvent(m, w, l));
+    });
+}
+
+MainWindow::~MainWindow() {
+    platform::UnregisterTarget(target_);
+    Shutdown();
+}
+
+void MainWindow::BuildForm() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    mainLine_ = new QLabel(central);
+    mainLine_->setObjectName(QStringLiteral("idc1009"));
+    mainLine_->setAlignment(Qt::AlignCenter);
+    QFont big = mainLine_->font();
+    big.setWeight(static_cast<QFont::Weight>(std::min(1000, big.weight() * 12 / 10 + 300)));
+    big.setPointSizeF(big.pointSizeF() * 2);
+    mainLine_->setFont(big);
+    mainLine_->setMinimumHeight(QFontMetrics(big).height() + 8);
+    mainLine_->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(mainLine_);
+
+    auto* group = new QGroupBox(central);
+    group->setObjectName(QStringLiteral("idc1156"));
+    auto* grid = new QGridLayout(group);
+    auto* gameLabel = new QLabel(group);
+    gameLabel->setObjectName(QStringLiteral("idc1157"));
+    games_ = new QComboBox(group);
+    games_->setObjectName(QStringLiteral("idc1014"));
+    games_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    games_->setMinimumContentsLength(24);
+    auto* gameMotion = new QPushButton(group);
+    gameMotion->setObjectName(QStringLiteral("idc1013"));
+    auto* softSet = new QPushButton(group);
+    softSet->setObjectName(QStringLiteral("idc1015"));
+    useUserMotion_ = new QCheckBox(group);
+    useUserMotion_->setObjectName(QStringLiteral("idc1064"));
+    auto* motionLabel = new QLabel(group);
+    motionLabel->setObjectName(QStringLiteral("idc1158"));
+    userMotions_ = new QComboBox(group);
+    userMotions_->setObjectName(QStringLiteral("idc1020"));
+    userMotions_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    userMotions_->setMinimumContentsLength(24);
+    auto* userMotion = new QPushButton(group);
+    userMotion->setObjectName(QStringLiteral("idc1019"));
+    auto* edit = new QPushButton(group);
+    edit->setObjectName(QStringLiteral("idc1021"));
+    messageArea_ = new QLabel(group);
+    messageArea_->setObjectName(QStringLiteral("idc1065"));
+    grid->addWidget(gameLabel, 0, 0);
+    grid->addWidget(games_, 0, 1);
+    grid->addWidget(gameMotion, 0, 2);
+    grid->addWidget(softSet, 0, 3);
+    grid->addWidget(useUserMotion_, 1, 0, 1, 4);
+    grid->addWidget(motionLabel, 2, 0);
+    grid->addWidget(userMotions_, 2, 1);
+    grid->addWidget(userMotion, 2, 2);
+    grid->addWidget(edit, 2, 3);
+    grid->addWidget(messageArea_, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(group);
+
+    auto* pluginRow = new QHBoxLayout;
+    auto* plugin = new QPushButton(central);
+    plugin->setObjectName(QStringLiteral("idc1035"));
+    pluginRow->addStretch(1);
+    pluginRow->addWidget(plugin);
+    layout->addLayout(pluginRow);
+
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName(QStringLiteral("idc1027"));
+    statusPage_ = new StatusPage(tabs_);
+    supportPage_ = new SupportPage(tabs_);
+    addonPage_ = new AddonPage(tabs_);
+    settingPage_ = new SettingPage(tabs_, [this](unsigned message) { Post(message); });
+    tabs_->addTab(statusPage_, QString());
+    tabs_->addTab(supportPage_, QString());
+    tabs_->addTab(addonPage_, QString());
+    tabs_->addTab(settingPage_, QString());
+    layout->addWidget(tabs_, 1);
+    setCentralWidget(central);
+
+    auto* about = menuBar()->addAction(QString::fromUtf8("バージョン情報(&A)..."));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, [this] { AboutBox(); });
+
+    connect(gameMotion, &QPushButton::clicked, this, [this] { GameMotionSetting(); });
+    connect(softSet, &QPushButton::clicked, this, [this] { SoftSetting(); });
+    connect(useUserMotion_, &QCheckBox::clicked, this, [this] { UseUserMotionToggled(); });
+    // Only a selection the user confirms restarts the run; the window's own selection after a
+    // vehicle change does not.
+    connect(userMotions_, &QComboBox::activated, this, [this] { program_.RestartSequence(); });
+    connect(userMotion, &QPushButton::clicked, this, [this] { UserMotionSetting(); });
+    connect(edit, &QPushButton::clicked, this, [this] { EditUserMotions(); });
+    connect(plugin, &QPushButton::clicked, this, [this] { Post(core::WM_RIG_PLUGIN_SETUP); });
+    resize(560, 600);
+}
+
+void MainWindow::BuildTray() {
+    if (!options_.trayAvailable)
+        return;
+    tray_ = new QSystemTrayIcon(ProgramIcon(), this);
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("menu131"));
+    auto* open = trayMenu_->addAction(QString());
+    open->setObjectName(QStringLiteral("popupTaskOpen"));
+    auto* reconnect = trayMenu_->addAction(QString());
+    reconnect->setObjectName(QStringLiteral("popupTaskReconnect"));
+    trayMenu_->addSeparator();
+    auto* close = trayMenu_->addAction(QString());
+    close->setObjectName(QStringLiteral("popupTaskClose"));
+    connect(open, &QAction::triggered, this,
+            [this] { Post(core::WM_RIG_SHOW, static_cast<std::uintptr_t>(kShowRestore)); });
+    connect(reconnect, &QAction::triggered, this, [this] { Post(core::WM_RIG_RECONNECT); });
+    connect(close, &QAction::triggered, this, [this] { this->close(); });
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r != QSystemTrayIcon::Trigger)
+            return;
+        const bool showing = isVisible() && !isMinimized();
+        Post(core::WM_RIG_SHOW, static_cast<std::uintptr_t>(TrayLeftClick(showing, startHidden_)));
+    });
+}
+
+void MainWindow::ApplyTexts() {
+    const settings::CIniFileLang& lang = program_.language();
+    auto set = [this](const char* name, const QString& text) {
+        QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(text);
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(text);
+    };
+    set("idc1156", Text(lang, LangId::DLG_MAIN_IN_MOTION_SET));
+    set("idc1157", Text(lang, LangId::DLG_MAIN_IN_SOFT_NAME));
+    set("idc1013", Text(lang, LangId::DLG_MAIN_IN_MOTION_SET));
+    set("idc1015", Text(lang, LangId::DLG_MAIN_IN_SOFT_SET));
+    set("idc1064", Text(lang, LangId::DLG_MAIN_IN_VEHICLE_TYPE_MOTION));
+    set("idc1158", Text(lang, LangId::DLG_MAIN_IN_MOTION_NAME));
+    set("idc1019", Text(lang, LangId::DLG_MAIN_IN_MOTION_SET));
+    set("idc1021", Text(lang, LangId::DLG_MAIN_IN_EDIT));
+    set("idc1035", Text(lang, LangId::TAB_SETING_IN_PLUGIN_INST));
+    userMotions_->setPlaceholderText(Text(lang, LangId::DLG_MAIN_IN_SELECT));
+    tabs_->setTabText(0, Text(lang, LangId::DLG_MAIN_TAB_STATUS));
+    tabs_->setTabText(1, Text(lang, LangId::DLG_MAIN_TAB_SUPPORT));
+    tabs_->setTabText(2, Text(lang, LangId::DLG_MAIN_TAB_ADDON));
+    tabs_->setTabText(3, Text(lang, LangId::DLG_MAIN_TAB_SETTING));
+    statusPage_->SetHeaders(lang);
+    const core::StatusTexts texts(lang, program_.registry().GetComSetting().TYPE);
+    for (int r = 0; r < core::kStepCount; ++r)
+        statusPage_->SetRowName(r, Q(texts.RowName(r)));
+    supportPage_->SetTexts(lang);
+    addonPage_->SetHeaders(lang);
+    settingPage_->SetTexts(lang);
+    if (trayMenu_ != nullptr) {
+        const QList<QAction*> items = trayMenu_->actions();
+        items[0]->setText(Text(lang, LangId::POPUP_TASK_OPEN));
+        items[1]->setText(Text(lang, LangId::POPUP_TASK_RECONNECT));
+        items[3]->setText(Text(lang, LangId::POPUP_TASK_CLOSE));
+    }
+}
+
+void MainWindow::RefillUserMotions() {
+    userMotions_->clear();
+    const core::AddonRegistry& registry = program_.registry();
+    for (int i = 0; i < registry.UserMotionCount(); ++i) {
+        tagUSER_MOTION_DATA entry{};
+        if (registry.GetUserMotion(i, entry))
+            userMotions_->addItem(Q(platform::FixedView(entry.TITLE)));
+    }
+    // No item selected: the list shows DLG_MAIN_IN_SELECT.
+    userMotions_->setCurrentIndex(-1);
+    messageArea_->clear();
+}
+
+void MainWindow::FillLists() {
+    core::AddonRegistry& registry = program_.registry();
+    games_->clear();
+    std::vector<AddonRow> rows;
+    // Games() is sorted by title, which keeps the list in text order.
+    for (const auto& [key, title] : registry.Games()) {
+        games_->addItem(Q(title), Q(key));
+        core::AddonEntry entry;
+        if (!registry.FindAddon(key, entry))
+            continue;
+        auto text = [](const char16_t* s) {
+            return s != nullptr ? QString::fromUtf16(s) : QString();
+        };
+        rows.push_back({text(entry.GetDLLName ? entry.GetDLLName() : nullptr),
+                        text(entry.GetDLLVersion ? entry.GetDLLVersion() : nullptr),
+                        text(entry.GetDLLDescription ? entry.GetDLLDescription() : nullptr)});
+    }
+    games_->setCurrentIndex(games_->count() > 0 ? 0 : -1);
+    addonPage_->SetRows(rows);
+    RefillUserMotions();
+    useUserMotion_->setChecked(registry.GetMainFlags().useUserMotion != 0);
+}
+
+void MainWindow::Start() {
+    settingsOk_ = program_.Startup(target_);
+    BuildTray();
+    ApplyTexts();
+    if (settingsOk_)
+        FillLists();
+    tabs_->setCurrentIndex(0);
+    const std::u16string title =
+        WindowTitle(options_.version, program_.registry().GetMainFlags().debug != 0);
+    setWindowTitle(Q(title));
+    if (tray_ != nullptr) {
+        tray_->setToolTip(Q(TrayTip(title)));
+        tray_->show();
+    } else {
+        // Without a tray the window is the only way to reach the program.
+        ShowWindowCommand(kShowRestore);
+    }
+}
+
+void MainWindow::Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) {
+    platform::PostMessage(target_, msg, w, l);
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == RigMessageEvent::EventType()) {
+        const auto* m = static_cast<RigMessageEvent*>(e);
+        OnMessage(m->msg, m->wparam, m->lparam);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) {
+    if (shutDown_)
+        return;
+    switch (msg) {
+        case core::WM_RIG_MAIN_STATE:
+            OnMainState(static_cast<int>(w));
+            break;
+        case core::WM_RIG_STEP_STATE:
+            OnStepState(static_cast<int>(w), l);
+            break;
+        case core::WM_RIG_SUPPORT_MOTION:
+            supportPage_->SetStates(SupportRowStates(w, l));
+            break;
+        case core::WM_RIG_COM_SETTING:
+            ComSettingCommand();
+            break;
+        case core::WM_RIG_RECONNECT:
+            program_.RestartSequence();
+            break;
+        case core::WM_RIG_ACTUATOR_SETTING:
+            ActuatorSettingCommand();
+            break;
+        case core::WM_RIG_MANAGEMENT:
+            ormcsShowManagementDlg(target_);
+            break;
+        case core::WM_RIG_FW_UPDATE:
+            FirmwareUpdateCommand();
+            break;
+        case core::WM_RIG_SHOW:
+            ShowWindowCommand(static_cast<int>(w));
+            break;
+        case core::WM_RIG_VEHICLE:
+            OnVehicle();
+            break;
+        case core::WM_RIG_PLUGIN_SETUP:
+            actions_.StartPluginInstaller(this);
+            break;
+        case core::WM_RIG_HOOK_KEY:
+            OnHotKey(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(l));
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::OnMainState(int state) {
+    VehicleInfo game{};
+    program_.registry().GetCurrentGame(game);
+    const std::u16string_view title = platform::FixedView(game.gameTitle);
+    if (!status_.ApplyMain(state, title))
+        return;
+    const core::StatusTexts texts(program_.language(), program_.registry().GetComSetting().TYPE);
+    mainLine_->setText(Q(texts.MainText(status_)));
+    if (state == core::kMainGameRunning) {
+        const int index = games_->findText(Q(title), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            games_->setCurrentIndex(index);
+    }
+}
+
+QString MainWindow::StepText(int row, std::intptr_t state) const {
+    const int comType = program_.registry().GetComSetting().TYPE;
+    const core::StatusTexts texts(program_.language(), comType);
+    const std::u16string text = texts.StateText(row, state);
+    if (row == core::kStepConnect && state == core::kStateFailed)
+        return Q(ConnectFailedText(comType, text, QueryFieldBusFaults(comType)));
+    return Q(text);
+}
+
+void MainWindow::OnStepState(int row, std::intptr_t state) {
+    // Only rows whose state changed are redrawn, so the per-tick OKs do not flicker.
+    for (const core::RowChange& c : status_.ApplyStep(row, state, options_.clock()))
+        statusPage_->SetRowState(c.row, StepText(c.row, c.after));
+}
+
+void MainWindow::ShowWindowCommand(int command) {
+    startHidden_ = false;
+    switch (command) {
+        case kShowHide:
+            hide();
+            break;
+        case kShowMinimize:
+            if (tray_ != nullptr)
+                hide();
+            else
+                showMinimized();
+            break;
+        default:
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+            break;
+    }
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // Minimised with a tray icon: the window leaves the task bar and lives in the tray.
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && tray_ != nullptr)
+        Post(core::WM_RIG_SHOW, static_cast<std::uintptr_t>(kShowHide));
+}
+
+void MainWindow::OnHotKey(std::uint32_t key, std::uint32_t flags) {
+    switch (hotKeys_.OnKey(key, flags, options_.clock())) {
+        case core::HotKeyCommand::kManagement:
+            ormcsShowManagementDlg(target_);
+            break;
+        case core::HotKeyCommand::kReconnect:
+            program_.RestartSequence();
+            break;
+        case core::HotKeyCommand::kTogglePause:
+            program_.SetPaused(!program_.paused());
+            actions_.PauseChanged(program_.paused());
+            break;
+        case core::HotKeyCommand::kNone:
+            break;
+    }
+}
+
+void MainWindow::OnVehicle() {
+    const int index = VehicleMotionIndex(program_.registry(), useUserMotion_->isChecked());
+    if (index >= 0 && index < userMotions_->count()) {
+        userMotions_->setCurrentIndex(index);
+        messageArea_->clear();
+    } else {
+        messageArea_->setText(Text(program_.language(), LangId::DLG_MAIN_IN_USE_DEF_MOTION));
+    }
+}
+
+void MainWindow::OnLocalCommand(LocalCommand command) {
+    switch (command) {
+        case LocalCommand::kShow:
+            Post(core::WM_RIG_SHOW, static_cast<std::uintptr_t>(kShowRestore));
+            break;
+        case LocalCommand::kManagement:
+            Post(core::WM_RIG_MANAGEMENT);
+            break;
+        case LocalCommand::kNone:
+            break;
+    }
+}
+
+bool MainWindow::ConfirmHardwareDialog() {
+    const settings::CIniFileLang& lang = program_.language();
+    QMessageBox box(QMessageBox::Warning, Text(lang, LangId::DLG_COMMON_MSG_WARNING),
+                    Text(lang, LangId::DLG_COMMON_MSG_WARNING_SET), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("warningBox"));
+    QPushButton* ok = box.addButton(Text(lang, LangId::DLG_COMMON_MSG_OK), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("warningOk"));
+    box.addButton(Text(lang, LangId::DLG_COMMON_MSG_CANCEL), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("warningCancel"));
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+void MainWindow::GameMotionSetting() {
+    const int index = games_->currentIndex();
+    if (index < 0)
+        return;
+    const std::u16string key = games_->itemData(index).toString().toStdU16String();
+    core::AddonRegistry& registry = program_.registry();
+    program_.operation().SetMotionEnabled(false);
+    tagSETTING_DATA setting{};
+    core::AddonEntry entry;
+    MotionDefaults defaults;
+    if (registry.FindSetting(key, setting) && registry.FindAddon(key, entry) &&
+        entry.GetDefaultSettingData != nullptr &&
+        entry.GetDefaultSettingData(key.c_str(), &defaults.body, &defaults.chair, &defaults.base,
+                                    nullptr) != 0) {
+        VehicleInfo current{};
+        registry.GetCurrentGame(current);
+        const int support = entry.GetSupportMotion ? entry.GetSupportMotion(key.c_str()) : 0;
+        const QString title = DialogTitle(Text(program_.language(), LangId::DLG_MAIN_IN_MOTION_SET),
+                                          games_->itemText(index));
+        if (dialogs_.GameMotion(this, title, setting, defaults, support, current)) {
+            registry.StoreSetting(key, setting);
+            registry.SaveSetting(key);
+        }
+    }
+    program_.operation().SetMotionEnabled(true);
+}
+
+void MainWindow::SoftSetting() {
+    const int index = games_->currentIndex();
+    if (index < 0)
+        return;
+    const std::u16string key = games_->itemData(index).toString().toStdU16String();
+    core::AddonRegistry& registry = program_.registry();
+    program_.StopSequence();
+    tagSETTING_DATA setting{};
+    core::AddonEntry entry;
+    if (registry.FindSetting(key, setting) && registry.FindAddon(key, entry)) {
+        ::GameSetting defaults{};
+        if (entry.GetDefaultSettingData != nullptr)
+            entry.GetDefaultSettingData(key.c_str(), nullptr, nullptr, nullptr, &defaults);
+        const int use = entry.GetUseGameSetting ? entry.GetUseGameSetting() : 0;
+        const QString title = DialogTitle(Text(program_.language(), LangId::DLG_MAIN_IN_SOFT_SET),
+                                          games_->itemText(index));
+        if (use != 0 && dialogs_.SoftSetting(this, title, setting, defaults, use)) {
+            registry.StoreSetting(key, setting);
+            registry.SaveSetting(key);
+        }
+    }
+    program_.RestartSequence();
+}
+
+void MainWindow::UseUserMotionToggled() {
+    program_.StopSequence();
+    core::MainFlags flags = program_.registry().GetMainFlags();
+    flags.useUserMotion = useUserMotion_->isChecked() ? 1 : 0;
+    program_.registry().SetMainFlags(flags);
+    program_.RestartSequence();
+}
+
+void MainWindow::UserMotionSetting() {
+    const int index = userMotions_->currentIndex();
+    if (index < 0)
+        return;
+    core::AddonRegistry& registry = program_.registry();
+    program_.operation().SetMotionEnabled(false);
+    tagUSER_MOTION_DATA entry{};
+    if (registry.GetUserMotion(index, entry)) {
+        VehicleInfo current{};
+        registry.GetCurrentGame(current);
+        const QString title = DialogTitle(Text(program_.language(), LangId::DLG_MAIN_IN_MOTION_SET),
+                                          Q(platform::FixedView(entry.TITLE)));
+        if (dialogs_.UserMotion(this, title, entry, current)) {
+            std::vector<tagUSER_MOTION_DATA> list = UserMotionList();
+            if (index < static_cast<int>(list.size())) {
+                list[static_cast<size_t>(index)] = entry;
+                registry.SetUserMotions(std::move(list));
+                registry.SaveUserMotion(index, false);
+            }
+        }
+    }
+    program_.operation().SetMotionEnabled(true);
+}
+
+std::vector<tagUSER_MOTION_DATA> MainWindow::UserMotionList() const {
+    std::vector<tagUSER_MOTION_DATA> list;
+    const core::AddonRegistry& registry = program_.registry();
+    for (int i = 0; i < registry.UserMotionCount(); ++i) {
+        tagUSER_MOTION_DATA entry{};
+        if (registry.GetUserMotion(i, entry))
+            list.push_back(entry);
+    }
+    return list;
+}
+
+void MainWindow::EditUserMotions() {
+    core::AddonRegistry& registry = program_.registry();
+    program_.operation().SetMotionEnabled(false);
+    std::vector<tagUSER_MOTION_DATA> list = UserMotionList();
+    VehicleInfo current{};
+    registry.GetCurrentGame(current);
+    if (dialogs_.UserMotionList(this, list, current)) {
+        registry.SetUserMotions(std::move(list));
+        RefillUserMotions();
+        registry.SaveUserMotion(0, true);
+    }
+    program_.operation().SetMotionEnabled(true);
+}
+
+void MainWindow::ComSettingCommand() {
+    if (ConfirmHardwareDialog()) {
+        program_.StopSequence();
+        ComSetting com = program_.registry().GetComSetting();
+        if (dialogs_.Communication(this, com)) {
+            program_.registry().SetComSetting(com);
+            settings::CIniFileComSetting file;
+            if (file.BuildPath(options_.settingsDir) == 1)
+                file.Save(com);
+        }
+    }
+    // The run restarts whatever was answered, also after Cancel.
+    program_.RestartSequence();
+}
+
+void MainWindow::ActuatorSettingCommand() {
+    if (!ConfirmHardwareDialog())
+        return;
+    program_.operation().SetMotionEnabled(false);
+    settings::CIniFileActuatorSetting file;
+    ActuatorSetting actuator = settings::DefaultActuatorSetting();
+    if (file.BuildPath(options_.settingsDir) == 1 && file.Load(&actuator) == 1 &&
+        dialogs_.Actuator(this, actuator) &&
+        program_.engine().SetActuatorSetting(&actuator) != -1) {
+        file.Save(actuator);
+    }
+    program_.operation().SetMotionEnabled(true);
+}
+
+void MainWindow::FirmwareUpdateCommand() {
+    actions_.FirmwareUpdate(this, program_, [this] { program_.RestartSequence(); });
+}
+
+void MainWindow::AboutBox() {
+    QMessageBox box(QMessageBox::Information, Q(AboutCaption()), Q(AboutText(options_.version)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("aboutBox"));
+    box.setIconPixmap(ProgramIcon().pixmap(48, 48));
+    box.exec();
+}
+
+void MainWindow::Shutdown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    // The check box is written back only when the settings were read: a file that failed to
+    // load is left as it is.
+    if (settingsOk_) {
+        settings::CIniFileMainSetting file;
+        if (file.BuildPath(options_.settingsDir) == 1)
+            file.SaveUseUserMotion(useUserMotion_->isChecked() ? 1 : 0);
+    }
+    if (tray_ != nullptr)
+        tray_->hide();
+    program_.Shutdown();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    Shutdown();
+    e->accept();
+    if (onClosed_)
+        onClosed_();
+}
+
+}  // namespace rigwin

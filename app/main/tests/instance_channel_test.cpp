@@ -1,0 +1,134 @@
+// The instance socket: a second start's request reaches the first, unknown or endless input is
+// dropped without blocking, and only the owner may connect.
+#include "instance_channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace rigwin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QtCore final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "instance_channel_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+const ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtCore);
+
+// A raw client: connects and sends `bytes`, keeping the connection open until destroyed.
+class RawClient {
+  public:
+    RawClient(const fs::path& path, const std::string& bytes) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (connected_ && !bytes.empty()) [[maybe_unused]]
+            auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    ~RawClient() { ::close(fd_); }
+    bool connected() const { return connected_; }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+class InstanceChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("rig_channel_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        path_ = dir_ / "test.sock";
+    }
+    void TearDown() override {
+        channel_.reset();
+        fs::remove_all(dir_);
+    }
+    void Listen() {
+        channel_ =
+            std::make_unique<InstanceChannel>([this](LocalCommand c) { received_.push_back(c); });
+        ASSERT_TRUE(channel_->Listen(QString::fromStdString(path_.string())));
+    }
+
+    fs::path dir_, path_;
+    std::unique_ptr<InstanceChannel> channel_;
+    std::vector<LocalCommand> received_;
+};
+
+TEST_F(InstanceChannelTest, SecondStartAsksTheFirstToShowItself) {
+    Listen();
+    bool asked = false;
+    // The second start blocks in its own process; here it runs on a thread while the first
+    // copy's event loop keeps going.
+    std::thread second(
+        [&] { asked = InstanceChannel::AskToShow(QString::fromStdString(path_), 5000); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.empty(); }, 10000));
+    second.join();
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0], LocalCommand::kShow);
+}
+
+TEST_F(InstanceChannelTest, SocketIsOwnerOnlyAndAStaleFileIsReplaced) {
+    // A copy that died leaves its socket file behind; the next holder of the lock takes over.
+    { RawClient none(path_, ""); }
+    std::FILE* f = std::fopen(path_.c_str(), "w");
+    std::fclose(f);
+    Listen();
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+}
+
+TEST_F(InstanceChannelTest, UnknownSilentAndOverlongInputIsIgnoredWithoutBlocking) {
+    Listen();
+    RawClient silent(path_, "");                                  // never sends a line
+    RawClient partial(path_, "sho");                              // never finishes its line
+    RawClient unknown(path_, "reboot\n");                         // not a command
+    RawClient shouting(path_, "SHOW\n");                          // commands are exact
+    RawClient flood(path_, std::string(4096, 'x') + "\nshow\n");  // longer than any command
+    RawClient management(path_, "management\n");
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.empty(); }, 10000));
+    QTest::qWait(200);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0], LocalCommand::kManagement);
+
+    // With those peers still connected, a real request gets through at once.
+    RawClient show(path_, "show\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received_.size() == 2; }, 10000));
+    EXPECT_EQ(received_.back(), LocalCommand::kShow);
+}
+
+TEST(LocalCommandTest, OnlyTheDocumentedWordsAreCommands) {
+    EXPECT_EQ(ParseLocalCommand("show"), LocalCommand::kShow);
+    EXPECT_EQ(ParseLocalCommand("management"), LocalCommand::kManagement);
+    for (const char* other : {"", "Show", "show ", " show", "showx", "management\r", "quit"})
+        EXPECT_EQ(ParseLocalCommand(other), LocalCommand::kNone) << other;
+}
+
+}  // namespace
+}  // namespace rigwin

@@ -1,0 +1,80 @@
+#include "window_rules.h"
+
+#include <ormcs/actuator_setting.h>
+
+#include "platform/text.h"
+
+namespace rigwin {
+
+std::u16string WindowTitle(std::string_view version, bool debug) {
+    std::u16string title = kProgramName;
+    title += u" v.";
+    title += version.empty() ? u"?" : platform::Utf8ToUtf16(version);
+    if (debug)
+        title += u"【DEBUG】";
+    return title;
+}
+
+std::u16string TrayTip(std::u16string_view title) {
+    return std::u16string(title.substr(0, 127));
+}
+
+std::u16string AboutCaption() {
+    return std::u16string(kProgramName) + u" バージョン情報";
+}
+
+std::u16string AboutText(std::string_view version) {
+    return std::u16string(kProgramName) + u" バージョン:" +
+           (version.empty() ? u"?" : platform::Utf8ToUtf16(version));
+}
+
+ShowCommand TrayLeftClick(bool showingNormalOrMaximised, bool startHidden) {
+    return showingNormalOrMaximised && !startHidden ? kShowMinimize : kShowRestore;
+}
+
+LocalCommand ParseLocalCommand(std::string_view line) {
+    if (line == "show")
+        return LocalCommand::kShow;
+    if (line == "management")
+        return LocalCommand::kManagement;
+    return LocalCommand::kNone;
+}
+
+int VehicleMotionIndex(const core::AddonRegistry& registry, bool useUserMotion) {
+    if (!useUserMotion)
+        return -1;
+    VehicleInfo current{};
+    if (!registry.GetCurrentGame(current))
+        return -1;
+    int index = -1;
+    if (!registry.FindUserMotion(platform::FixedView(current.gameKey),
+                                 platform::FixedView(current.vehicleName), index, nullptr)) {
+        return -1;
+    }
+    return index;
+}
+
+std::u16string ConnectFailedText(int comType, std::u16string_view ngText,
+                                 const FieldBusFaults& faults) {
+    if (comType == kComTypeEtherCat) {
+        if (faults.ecatEmergency)
+            return u"EMG";
+        if (faults.ecatAlarm) {
+            return std::u16string(ngText) + u" " +
+                   platform::Utf8ToUtf16(std::to_string(faults.ecatAlarmSlave) + "-" +
+                                         std::to_string(faults.ecatAlarmNumber));
+        }
+    } else if (comType == kComTypeMotionnet && faults.mnetEmergency) {
+        return u"EMG";
+    }
+    return std::u16string(ngText);
+}
+
+std::array<int, 5> SupportRowStates(std::uintptr_t bits, std::intptr_t l) {
+    std::array<int, 5> states{};
+    for (size_t r = 0; r < states.size(); ++r)
+        states[r] = (bits & (1u << r)) != 0 ? 1 : (l == 0 ? 2 : 0);
+    return states;
+}
+
+}  // namespace rigwin
