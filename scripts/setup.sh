@@ -10,6 +10,8 @@ packages=(
     libsodium-dev libflatbuffers-dev flatbuffers-compiler
     libevdev-dev
     qt6-base-dev
+    # scripts/screenshots.sh: a virtual X server, and a font for the window's Japanese texts
+    xvfb fonts-ipafont-gothic
 )
 
 missing=()

@@ -25,8 +25,11 @@ void SetCell(QTableWidget* list, int row, int column, const QString& text,
         list->setItem(row, column, item);
     }
     item->setTextAlignment(align);
-    if (item->text() != text)
+    if (item->text() != text) {
         item->setText(text);
+        // Long addon descriptions are cut by the column; the tip shows them whole.
+        item->setToolTip(text);
+    }
 }
 
 QVBoxLayout* PageLayout(QWidget* page) {

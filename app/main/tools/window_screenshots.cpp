@@ -1,0 +1,94 @@
+// Renders the main window on each of its tabs into PNG files, for the documentation. The window
+// runs over the real core and addons of the build; the run loop is stopped and the status a
+// running game produces is posted the way the run loop posts it, so the pictures show a rig
+// in use without needing one.
+//
+//   window_screenshots OUTPUT_DIR   (scripts/screenshots.sh runs it under Xvfb)
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/control_program.h"
+#include "core/status_messages.h"
+#include "main_window.h"
+#include "platform/message_registry.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+using namespace core;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_screenshots OUTPUT_DIR\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const fs::path out = argv[1];
+    fs::create_directories(out);
+    const fs::path settings =
+        fs::temp_directory_path() / ("rig_shots_" + std::to_string(::getpid()));
+    fs::create_directories(settings);
+    {
+        std::FILE* f = std::fopen((settings / "Setting.ini").c_str(), "w");
+        std::fprintf(f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_IP=127.0.0.1\n");
+        std::fclose(f);
+    }
+
+    ProgramOptions po;
+    po.programDir = platform::ProgramDir();
+    po.settingsDir = settings;
+    po.remoteBlockName =
+        std::string(kRemoteSettingBlockName) + "_shots" + std::to_string(::getpid());
+    ControlProgram program(po);
+    rigwin::WindowOptions wo;
+    wo.trayAvailable = false;
+    wo.version = RIG_VERSION;
+    wo.settingsDir = settings;
+    rigwin::MainWindow window(program, wo);
+    window.Start();
+    QTest::qWait(200);
+    program.StopSequence();
+
+    // What a running F1 session shows.
+    VehicleInfo game{};
+    const std::u16string key = u"f1_2020_dx12.exe", title = u"F1 2020(DX12)";
+    key.copy(game.gameKey, key.size());
+    title.copy(game.gameTitle, title.size());
+    program.registry().SetCurrentGame(game);
+    const platform::TargetHandle t = window.target();
+    platform::PostMessage(t, WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
+    platform::PostMessage(t, WM_RIG_STEP_STATE, kStepProcessStart, kStateOk);
+    platform::PostMessage(t, WM_RIG_STEP_STATE, kStepPortOpen, kStateOk);
+    platform::PostMessage(t, WM_RIG_STEP_STATE, kStepConnect, kStateOk);
+    platform::PostMessage(t, WM_RIG_STEP_STATE, kStepVersion, VersionState('1', '0', '5'));
+    for (int row = kStepSearch; row <= kStepDataSend; ++row)
+        platform::PostMessage(t, WM_RIG_STEP_STATE, static_cast<std::uintptr_t>(row), kStateOk);
+    platform::PostMessage(t, WM_RIG_SUPPORT_MOTION, 0x1F, 0);
+    platform::PostMessage(t, WM_RIG_MAIN_STATE, kMainGameRunning, 0);
+    QTest::qWait(300);
+
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("idc1027"));
+    const char* names[] = {"main_status.png", "main_support.png", "main_addon.png",
+                           "main_setting.png"};
+    int failures = 0;
+    for (int i = 0; i < 4; ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(200);
+        const QString file = QString::fromStdString((out / names[i]).string());
+        if (!window.grab().save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+            ++failures;
+        }
+    }
+    window.close();
+    fs::remove_all(settings);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Renders the main window on each tab into docs/screenshots/*.png under a virtual X server, so
+# reviewers see the program without running it. Run again whenever the window changes.
+#   scripts/screenshots.sh [BUILD_DIR]   (default build-ci; configured already)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-ci}"
+command -v xvfb-run >/dev/null || { echo "screenshots: install xvfb (scripts/setup.sh)" >&2; exit 1; }
+targets=(window_screenshots)
+for addon in addon_f1 addon_forza addon_kartkraft addon_ac addon_iracing addon_race07 addon_gtr2; do
+    targets+=("$addon")
+done
+cmake --build "$build" --target "${targets[@]}" -- -j2
+mkdir -p "$root/docs/screenshots"
+# A fixed style and font size keep the pictures the same from one machine to the next.
+# The sanitizer build reports the desktop bus library's own allocations at exit; not ours.
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/bin/window_screenshots" "$root/docs/screenshots"
+ls -l "$root/docs/screenshots"
