@@ -170,8 +170,10 @@ int main(int argc, char** argv) {
         for (const platform::Message& m : queue.Drain()) {
             switch (m.msg) {
                 case core::WM_RIG_STEP_STATE:
+                    // The row and a ticket for its reason share wParam.
                     for (const std::string& line :
-                         view.ApplyStep(static_cast<int>(m.wparam), m.lparam, platform::NowMs()))
+                         view.ApplyStep(core::StatusReasons::Row(m.wparam), m.lparam,
+                                        platform::NowMs(), program.reasons().Reason(m.wparam)))
                         Print("step " + line);
                     break;
                 case core::WM_RIG_MAIN_STATE: {

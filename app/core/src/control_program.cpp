@@ -19,6 +19,7 @@ ControlProgram::ControlProgram(ProgramOptions options)
     operation_.SetPasswordCheck(
         [](std::u16string_view pw) { return settings::CheckManagementPassword(pw); });
     operation_.SetEscapeKey(options_.escape);
+    operation_.SetStatusReasons(&reasons_);
 }
 
 ControlProgram::~ControlProgram() {
@@ -31,6 +32,11 @@ void ControlProgram::Post(uint32_t msg, uintptr_t w, intptr_t l) const {
         platform::PostMessage(owner_, msg, w, l);
 }
 
+void ControlProgram::PostStep(int row, intptr_t state, std::string_view reason) {
+    if (owner_ != 0)
+        Post(WM_RIG_STEP_STATE, StatusReasons::Attach(&reasons_, row, reason), state);
+}
+
 bool ControlProgram::Startup(platform::TargetHandle owner) {
     owner_ = owner;
     started_ = true;
@@ -40,33 +46,48 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateStarted);
     registry_.SetCurrentGame(VehicleInfo{});
 
-    bool ok = language_.BuildPath(options_.programDir) == 1 && language_.Load() == 1;
-    ok = ok && registry_.LoadAddons(options_.programDir / "addon") == 1;
+    // The first step that fails names itself in the settings row's reason.
+    std::string why;
+    auto check = [&why](bool passed, const std::string& failure) {
+        if (!passed && why.empty())
+            why = failure;
+        return passed;
+    };
+    const auto settingsFolder =
+        options_.settingsDir.empty() ? platform::UserSettingsDir() : options_.settingsDir;
+    bool ok = check(language_.BuildPath(options_.programDir) == 1 && language_.Load() == 1,
+                    "the language file under " + (options_.programDir / "Language").string() +
+                        " could not be read");
+    ok = ok && check(registry_.LoadAddons(options_.programDir / "addon") == 1,
+                     "no usable game addon in " + (options_.programDir / "addon").string());
 
     settings::MainSetting main = settings::DefaultMainSetting();
     ComSetting com = settings::DefaultComSetting();
     ActuatorSetting actuator = settings::DefaultActuatorSetting();
     if (ok) {
         settings::CIniFileMainSetting file;
-        ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&main) == 1;
+        ok = check(file.BuildPath(options_.settingsDir) == 1 && file.Load(&main) == 1,
+                   "the main settings in " + settingsFolder.string() + " could not be read");
     }
     if (ok) {
         settings::CIniFileComSetting file;
-        ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&com) == 1;
+        ok = check(
+            file.BuildPath(options_.settingsDir) == 1 && file.Load(&com) == 1,
+            "the communication settings in " + settingsFolder.string() + " could not be read");
     }
     if (ok) {
         settings::CIniFileActuatorSetting file;
-        ok = file.BuildPath(options_.settingsDir) == 1 && file.Load(&actuator) == 1 &&
-             engine_.SetActuatorSetting(&actuator) != -1;
+        ok = check(file.BuildPath(options_.settingsDir) == 1 && file.Load(&actuator) == 1,
+                   "the actuator settings in " + settingsFolder.string() + " could not be read") &&
+             check(engine_.SetActuatorSetting(&actuator) != -1,
+                   "the motion engine refused the actuator settings");
     }
-    ok = ok && registry_.LoadUserMotions();
-    if (ok && main.USE_LOG) {
-        const auto folder =
-            options_.settingsDir.empty() ? platform::UserSettingsDir() : options_.settingsDir;
-        log_.Open(folder);
-    }
+    ok = ok && check(registry_.LoadUserMotions(),
+                     "the user motions in " + settingsFolder.string() + " could not be read");
+    if (ok && main.USE_LOG)
+        log_.Open(settingsFolder);
     settingsOk_ = ok;
-    Post(WM_RIG_STEP_STATE, kStepSettingRead, ok ? kStateOk : kStateFailed);
+    PostStep(kStepSettingRead, ok ? kStateOk : kStateFailed, why);
 
     // Field-bus drivers: a transport whose driver is missing falls back to serial, in memory
     // only (the file keeps what the user chose).

@@ -33,6 +33,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     lastEnd_ = RunEndSummary{};
     RunEnvironment env;
     env.owner = owner;
+    env.reasons = reasons_;
     env.motionEnabled = &motionEnabled_;
     env.passwordCheck = passwordCheck_;
     env.escape = escape_;

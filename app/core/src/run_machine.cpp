@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/link_failure_texts.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
 
@@ -52,7 +53,7 @@ RunMachine::RunMachine(EngineApi& engine, AddonRegistry& registry, RemoteSetting
                        RunEnvironment env)
     : engine_(engine),
       env_(std::move(env)),
-      status_(env_.owner),
+      status_(env_.owner, env_.reasons),
       session_(engine, registry, remote, env_, status_, internal_),
       registry_(registry) {}
 
@@ -237,7 +238,7 @@ void RunMachine::SerialTcpState() {
                 repeatRequest_ = false;
                 state_ = kRunAliveRequest;
             } else {
-                status_.Step(kStepPortOpen, kStateFailed);
+                status_.Step(kStepPortOpen, kStateFailed, PortOpenFailure(openRecord_));
                 state_ = kRunPrepare;
             }
             break;
@@ -299,7 +300,7 @@ void RunMachine::SerialTcpState() {
                 repeatRequest_ = false;
                 state_ = kRunAliveRequest;
             } else {
-                status_.Step(kStepPortOpen, kStateFailed);
+                status_.Step(kStepPortOpen, kStateFailed, PortOpenFailure(openRecord_));
                 state_ = kRunTcpNextBoard;
             }
             break;
@@ -338,7 +339,7 @@ void RunMachine::SerialTcpState() {
                     state_ = kRunAliveRequest;
                 } else {
                     retry_ = 0;
-                    status_.Step(kStepConnect, kStateFailed);
+                    status_.Step(kStepConnect, kStateFailed, NoBoardAnswer(openRecord_));
                     if (prev_ == kRunTcpOpen) {
                         state_ = kRunTcpNextBoard;
                     } else {
@@ -517,7 +518,7 @@ void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
         status_.Step(kStepPortOpen, kStateFieldBusOpen + (engine_.*bus.slaveCount)());
         state_ = bus.opened;
     } else {
-        status_.Step(kStepPortOpen, kStateFailed);
+        status_.Step(kStepPortOpen, kStateFailed, FieldBusOpenFailure(com_.TYPE));
         Restart(bus.openSlot);
     }
 }

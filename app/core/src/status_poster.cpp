@@ -10,8 +10,10 @@ void StatusPoster::Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) co
 void StatusPoster::Main(int mainState) const {
     Post(WM_RIG_MAIN_STATE, static_cast<std::uintptr_t>(mainState), 0);
 }
-void StatusPoster::Step(int row, std::intptr_t state) const {
-    Post(WM_RIG_STEP_STATE, static_cast<std::uintptr_t>(row), state);
+void StatusPoster::Step(int row, std::intptr_t state, std::string_view reason) const {
+    if (owner_ == 0)
+        return;
+    Post(WM_RIG_STEP_STATE, StatusReasons::Attach(reasons_, row, reason), state);
 }
 void StatusPoster::Version(const char v[3]) const {
     Step(kStepVersion, VersionState(v[0], v[1], v[2]));

@@ -160,15 +160,19 @@ TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
     options.settingsDir = root / "settings";
     options.remoteBlockName = "Local\\rig_program_empty_" + std::to_string(::getpid());
     platform::MessageQueue queue;
-    {
-        ControlProgram program(options);
-        EXPECT_FALSE(program.Startup(queue.handle()));
-        EXPECT_FALSE(program.running()) << "no connection is attempted";
-    }
+    ControlProgram program(options);
+    EXPECT_FALSE(program.Startup(queue.handle()));
+    EXPECT_FALSE(program.running()) << "no connection is attempted";
     bool failed = false;
     for (const auto& m : queue.Drain()) {
-        failed |=
-            m.msg == WM_RIG_STEP_STATE && m.wparam == kStepSettingRead && m.lparam == kStateFailed;
+        if (m.msg != WM_RIG_STEP_STATE || StatusReasons::Row(m.wparam) != kStepSettingRead ||
+            m.lparam != kStateFailed) {
+            continue;
+        }
+        failed = true;
+        // The row says which part of the start-up failed, naming the folder.
+        EXPECT_EQ(program.reasons().Reason(m.wparam),
+                  "no usable game addon in " + (root / "program" / "addon").string());
     }
     EXPECT_TRUE(failed);
     fs::remove_all(root);

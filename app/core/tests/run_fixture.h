@@ -121,6 +121,7 @@ class RunFixture : public ::testing::Test {
         env.motionEnabled = &motionEnabled_;
         env.passwordCheck = [this](std::u16string_view pw) { return pw == password_; };
         env.escape = &escape_;
+        env.reasons = &reasons_;
         machine_ = std::make_unique<RunMachine>(engine_, registry_, *remote_, env);
         machine_->Begin();
     }
@@ -150,12 +151,23 @@ class RunFixture : public ::testing::Test {
     int CountStep(int row, intptr_t state) {
         int n = 0;
         for (const auto& m : Messages()) {
-            if (m.msg == WM_RIG_STEP_STATE && m.wparam == static_cast<uintptr_t>(row) &&
+            if (m.msg == WM_RIG_STEP_STATE && StatusReasons::Row(m.wparam) == row &&
                 m.lparam == state) {
                 ++n;
             }
         }
         return n;
+    }
+    /// Reason texts of the step messages for `row` and `state` so far, in order.
+    std::vector<std::string> StepReasons(int row, intptr_t state) {
+        std::vector<std::string> out;
+        for (const auto& m : Messages()) {
+            if (m.msg == WM_RIG_STEP_STATE && StatusReasons::Row(m.wparam) == row &&
+                m.lparam == state) {
+                out.push_back(reasons_.Reason(m.wparam));
+            }
+        }
+        return out;
     }
     int CountMain(int state) {
         int n = 0;
@@ -199,6 +211,7 @@ class RunFixture : public ::testing::Test {
     ScriptedEngine engine_;
     std::unique_ptr<RemoteSettingBlock> remote_;
     platform::MessageQueue queue_;
+    StatusReasons reasons_;
     std::atomic<int> motionEnabled_{1};
     std::u16string password_ = u"secret";
     CountingEscape escape_;

@@ -1,5 +1,9 @@
 #include "run_fixture.h"
 
+#include <cstdlib>
+
+#include "core/link_failure_texts.h"
+
 namespace core {
 namespace {
 
@@ -35,6 +39,69 @@ TEST_F(SerialTcpTest, TcpWithWrongAddressRetriesEveryTwoSeconds) {
     EXPECT_EQ(CountStep(kStepPortOpen, kStateFailed), 5);
     EXPECT_GE(CountMain(kMainPreparing), 5) << "state 1 runs again after every failure";
     EXPECT_EQ(engine_.searchRequests, 0);
+}
+
+TEST_F(SerialTcpTest, FailedOpensAndSilentBoardsSayWhatWasTried) {
+    engine_.openOk = false;
+    ComSetting tcp = Tcp(false);
+    StartRun(tcp);
+    RunFor(4100);
+    const std::string target = AddressText(0x7F000001u, tcp.TCP_PORT);
+    const std::vector<std::string> opens = StepReasons(kStepPortOpen, kStateFailed);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].rfind("no connection to " + target + " (", 0), 0u) << opens[0];
+    EXPECT_EQ(opens[1], opens[0]) << "a retry that fails the same way says the same";
+    EXPECT_EQ(StepReasons(kStepPortOpen, kStateStarted), std::vector<std::string>(2))
+        << "a start has no reason";
+
+    engine_ = ScriptedEngine{};
+    engine_.ackAlive = false;
+    StartRun(tcp);
+    RunFor(3000);
+    const std::vector<std::string> silent = StepReasons(kStepConnect, kStateFailed);
+    ASSERT_FALSE(silent.empty());
+    EXPECT_EQ(silent.back(), "no answer from a controller at " + target);
+}
+
+TEST(LinkFailureTextsTest, NameTheTargetAndTheUsualFix) {
+    ::setenv("ORMCS_SERIAL_PORTS", "/dev/rig_none_a,/dev/rig_none_b", 1);
+    const char* const hint =
+        " (is the controller plugged in and powered, and may this user open it: usually the "
+        "dialout group)";
+    ComSetting c{};
+    c.TYPE = kComTypeSerial;
+    c.BOUDRATE = 250000;
+    const struct {
+        int port;
+        std::string text;
+    } serial[] = {
+        {0, std::string("none of /dev/rig_none_a, /dev/rig_none_b opened") + hint},
+        {2, std::string("/dev/rig_none_b did not open") + hint},
+        {5,
+         "serial port 5 does not exist: this machine has 2 serial device(s) (/dev/rig_none_a, "
+         "/dev/rig_none_b)"},
+    };
+    for (const auto& t : serial) {
+        c.PORT = t.port;
+        EXPECT_EQ(PortOpenFailure(c), t.text);
+    }
+    c.PORT = 2;
+    EXPECT_EQ(NoBoardAnswer(c), "no answer from a controller on /dev/rig_none_b");
+    ::setenv("ORMCS_SERIAL_PORTS", " ", 1);
+    c.PORT = 0;
+    EXPECT_EQ(PortOpenFailure(c),
+              "no serial device found (ttyACM*, ttyUSB* or a ttyS* with a UART)");
+    ::unsetenv("ORMCS_SERIAL_PORTS");
+
+    c.TYPE = kComTypeTcp;
+    c.TCP_IP = 0xC0A80A02u;
+    c.TCP_PORT = 70000;
+    EXPECT_EQ(PortOpenFailure(c), "TCP port 70000 is not a port number (1-65535)");
+    c.TCP_PORT = 4001;
+    EXPECT_EQ(PortOpenFailure(c),
+              "no connection to 192.168.10.2:4001 (is the controller on and reachable, and is the "
+              "address right?)");
+    EXPECT_EQ(FieldBusOpenFailure(kComTypeEtherCat), "the EtherCAT driver did not open the bus");
 }
 
 TEST_F(SerialTcpTest, SearchFindsThreeBoardsAndOnlyTheThirdAnswers) {

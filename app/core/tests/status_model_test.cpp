@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/status_feed.h"
+#include "core/status_reasons.h"
 
 namespace core {
 namespace {
@@ -153,6 +154,24 @@ TEST(StatusModelTest, RepeatedSearchGrowsDotsToElevenCharacters) {
     EXPECT_EQ(texts.MainText(m), u"Search") << "a new search starts without dots";
     EXPECT_FALSE(m.ApplyMain(99, u"")) << "unknown states are ignored";
     EXPECT_EQ(m.mainState(), kMainSearching);
+}
+
+TEST(StatusReasonsTest, ReasonsTravelBesideTheRowUntilOverwritten) {
+    StatusReasons board;
+    EXPECT_EQ(StatusReasons::Attach(&board, kStepPortOpen, ""), std::uintptr_t{kStepPortOpen})
+        << "no text, no ticket: the wParam is the row as before";
+    EXPECT_EQ(StatusReasons::Attach(nullptr, kStepConnect, "x"), std::uintptr_t{kStepConnect});
+    const std::uintptr_t first = StatusReasons::Attach(&board, kStepPortOpen, "refused");
+    EXPECT_EQ(StatusReasons::Row(first), kStepPortOpen);
+    EXPECT_EQ(board.Reason(first), "refused");
+    EXPECT_EQ(board.Reason(kStepPortOpen), "");
+    // A front end that falls far behind loses old texts, never gets a wrong one.
+    std::uintptr_t last = 0;
+    for (size_t i = 0; i < StatusReasons::kSlots; ++i)
+        last = StatusReasons::Attach(&board, kStepDataSend, "later " + std::to_string(i));
+    EXPECT_EQ(board.Reason(first), "");
+    EXPECT_EQ(board.Reason(last), "later " + std::to_string(StatusReasons::kSlots - 1));
+    EXPECT_EQ(StatusReasons::Row(last), kStepDataSend);
 }
 
 // ---- the coalescing feed ----------------------------------------------------------------

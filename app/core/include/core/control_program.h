@@ -14,6 +14,7 @@
 #include "core/ormcs_engine.h"
 #include "core/process_operation.h"
 #include "core/run_end_summary.h"
+#include "core/status_reasons.h"
 #include "platform/message_registry.h"
 
 #include "settings/ini_file_lang.h"
@@ -73,11 +74,15 @@ class ControlProgram {
     CProcessOperation& operation() { return operation_; }
     const settings::CIniFileLang& language() const { return language_; }
     LogFile& log() { return log_; }
+    /// The reason texts of the step messages posted to the owner (StatusReasons::Reason).
+    const StatusReasons& reasons() const { return reasons_; }
 
   private:
     void Post(uint32_t msg, uintptr_t w, intptr_t l) const;
+    void PostStep(int row, intptr_t state, std::string_view reason);
 
     ProgramOptions options_;
+    StatusReasons reasons_;  // before operation_, which keeps a pointer to it
     platform::TargetHandle owner_ = 0;
     OrmcsEngine library_;
     ProgramEngineApi& engine_;

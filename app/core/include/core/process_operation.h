@@ -25,6 +25,8 @@ class CProcessOperation {
     /// The password check and the Escape key used by every later run.
     void SetPasswordCheck(std::function<bool(std::u16string_view)> check);
     void SetEscapeKey(EscapeKeyPresser* escape);
+    /// Where later runs put the reason texts of their status rows (not owned; may be null).
+    void SetStatusReasons(StatusReasons* reasons) { reasons_ = reasons; }
 
     /// 1 when a new run thread started. 0 when one already runs, `owner` is 0, the
     /// remote-setting block cannot be created (another copy runs, or a client holds it) or
@@ -49,6 +51,7 @@ class CProcessOperation {
     RemoteSettingBlock remote_;
     std::function<bool(std::u16string_view)> passwordCheck_;
     EscapeKeyPresser* escape_ = nullptr;
+    StatusReasons* reasons_ = nullptr;
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
     RunEndSummary lastEnd_;  ///< the run thread's last word, read after joining it

@@ -33,7 +33,8 @@ enum MainState : int {
     kMainGameRunning = 6,
 };
 
-/// Rows of the status tab (wParam of WM_RIG_STEP_STATE).
+/// Rows of the status tab (wParam of WM_RIG_STEP_STATE, its low 8 bits: the bits above may
+/// carry the ticket of a reason text, see StatusReasons).
 enum StatusStep : int {
     kStepSettingRead = 0,
     kStepProcessStart = 1,

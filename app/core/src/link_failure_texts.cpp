@@ -1,0 +1,70 @@
+#include "core/link_failure_texts.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/serial_port.h"
+
+namespace core {
+
+namespace {
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& s : items)
+        out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+const char* const kSerialHint =
+    " (is the controller plugged in and powered, and may this user open it: usually the "
+    "dialout group)";
+
+}  // namespace
+
+std::string AddressText(unsigned int ip, int port) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%d", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF,
+                  (ip >> 8) & 0xFF, ip & 0xFF, port);
+    return text;
+}
+
+std::string PortOpenFailure(const ComSetting& tried) {
+    if (tried.TYPE == kComTypeTcp) {
+        if (tried.TCP_PORT <= 0 || tried.TCP_PORT > 65535)
+            return "TCP port " + std::to_string(tried.TCP_PORT) + " is not a port number (1-65535)";
+        return "no connection to " +
+               AddressText(static_cast<unsigned int>(tried.TCP_IP), tried.TCP_PORT) +
+               " (is the controller on and reachable, and is the address right?)";
+    }
+    const std::vector<std::string> candidates = platform::SerialPortCandidates();
+    if (tried.PORT == 0) {
+        if (candidates.empty())
+            return "no serial device found (ttyACM*, ttyUSB* or a ttyS* with a UART)";
+        return "none of " + Join(candidates) + " opened" + kSerialHint;
+    }
+    const std::string path = platform::SerialPortPath(tried.PORT);
+    if (path.empty()) {
+        return "serial port " + std::to_string(tried.PORT) + " does not exist: this machine has " +
+               std::to_string(candidates.size()) + " serial device(s)" +
+               (candidates.empty() ? std::string() : " (" + Join(candidates) + ")");
+    }
+    return path + " did not open" + kSerialHint;
+}
+
+std::string FieldBusOpenFailure(int comType) {
+    return comType == kComTypeEtherCat ? "the EtherCAT driver did not open the bus"
+                                       : "the Motionnet driver did not open the bus";
+}
+
+std::string NoBoardAnswer(const ComSetting& tried) {
+    if (tried.TYPE == kComTypeTcp) {
+        return "no answer from a controller at " +
+               AddressText(static_cast<unsigned int>(tried.TCP_IP), tried.TCP_PORT);
+    }
+    const std::string where =
+        tried.PORT == 0 ? std::string("the serial port") : platform::SerialPortPath(tried.PORT);
+    return "no answer from a controller on " + (where.empty() ? "the serial port" : where);
+}
+
+}  // namespace core
