@@ -321,7 +321,8 @@ void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l)
             OnMainState(static_cast<int>(w));
             break;
         case core::WM_RIG_STEP_STATE:
-            OnStepState(static_cast<int>(w), l);
+            // The row and the ticket of its reason text share wParam.
+            OnStepState(core::StatusReasons::Row(w), l, program_.reasons().Reason(w));
             break;
         case core::WM_RIG_SUPPORT_MOTION:
             supportPage_->SetStates(SupportRowStates(w, l));
@@ -382,9 +383,9 @@ QString MainWindow::StepText(int row, std::intptr_t state) const {
     return Q(text);
 }
 
-void MainWindow::OnStepState(int row, std::intptr_t state) {
+void MainWindow::OnStepState(int row, std::intptr_t state, const std::string& reason) {
     // Only rows whose state changed are redrawn, so the per-tick OKs do not flicker.
-    for (const core::RowChange& c : status_.ApplyStep(row, state, options_.clock()))
+    for (const core::RowChange& c : status_.ApplyStep(row, state, options_.clock(), reason))
         statusPage_->SetRowState(c.row, StepText(c.row, c.after));
 }
 

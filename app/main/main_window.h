@@ -101,7 +101,7 @@ class MainWindow final : public QMainWindow {
     void Post(std::uint32_t msg, std::uintptr_t w = 0, std::intptr_t l = 0);
     void OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l);
     void OnMainState(int state);
-    void OnStepState(int row, std::intptr_t state);
+    void OnStepState(int row, std::intptr_t state, const std::string& reason);
     void ShowWindowCommand(int command);
     void OnHotKey(std::uint32_t key, std::uint32_t flags);
     void OnVehicle();
