@@ -123,30 +123,58 @@ bool KeyMapper::Map(int code, int value, KeyEvent& out) {
 }
 
 struct KeyboardInput::Impl {
+    // One place key events come from: a device read through libevdev, or a stream of raw
+    // input_event records (dev null) such as a pipe from a forwarder.
+    struct Source {
+        libevdev* dev = nullptr;
+        int fd = -1;
+        std::vector<unsigned char> partial;  // a record split across reads (streams only)
+    };
+
     std::mutex mutex;  // guards Start/Stop against each other
     std::thread thread;
-    std::vector<libevdev*> devices;
+    std::vector<Source> sources;
     int wakeFd = -1;
     std::atomic<bool> running{false};
 
-    void CloseDevices() {
-        for (libevdev* d : devices) {
-            const int fd = libevdev_get_fd(d);
-            libevdev_free(d);
-            ::close(fd);
+    void CloseSources() {
+        for (Source& s : sources) {
+            if (s.dev != nullptr)
+                libevdev_free(s.dev);
+            ::close(s.fd);
         }
-        devices.clear();
+        sources.clear();
         if (wakeFd >= 0)
             ::close(wakeFd);
         wakeFd = -1;
     }
 
-    void Read(Handler handler) {
+    // Starts the reading thread over `sources`; false, with everything closed, when it cannot.
+    bool Launch(Handler handler) {
+        if (sources.empty())
+            return false;
+        wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd < 0) {
+            CloseSources();
+            return false;
+        }
+        running.store(true);
+        try {
+            thread = std::thread([this, h = std::move(handler)] { Read(h); });
+        } catch (...) {
+            running.store(false);
+            CloseSources();
+            return false;
+        }
+        return true;
+    }
+
+    void Read(const Handler& handler) {
         KeyMapper mapper;
         std::vector<pollfd> fds;
         fds.push_back({wakeFd, POLLIN, 0});
-        for (libevdev* d : devices)
-            fds.push_back({libevdev_get_fd(d), POLLIN, 0});
+        for (const Source& s : sources)
+            fds.push_back({s.fd, POLLIN, 0});
         while (running.load()) {
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR)
@@ -156,18 +184,54 @@ struct KeyboardInput::Impl {
             if (fds[0].revents != 0)
                 break;  // Stop() woke us
             for (size_t i = 1; i < fds.size(); ++i) {
-                if (fds[i].revents == 0)
+                const short ev = fds[i].revents;
+                if (ev == 0)
                     continue;
-                if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                    fds[i].fd = -1;  // unplugged: poll ignores negative descriptors
-                    continue;
-                }
-                Drain(devices[i - 1], mapper, handler);
+                Source& src = sources[i - 1];
+                // Read what is there first: a stream whose writer has gone may still hold
+                // events.
+                bool open = true;
+                if ((ev & POLLIN) != 0)
+                    open = src.dev != nullptr ? DrainDevice(src.dev, mapper, handler)
+                                              : DrainStream(src, mapper, handler);
+                if (!open || (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                    fds[i].fd = -1;  // unplugged or ended: poll ignores negative descriptors
             }
         }
     }
 
-    static void Drain(libevdev* dev, KeyMapper& mapper, const Handler& handler) {
+    static void Deliver(const input_event& ev, KeyMapper& mapper, const Handler& handler) {
+        if (ev.type != EV_KEY)
+            return;
+        KeyEvent out;
+        if (mapper.Map(ev.code, ev.value, out))
+            handler(out);
+    }
+
+    // Reads whole input_event records from a stream; false at its end or on an error.
+    static bool DrainStream(Source& src, KeyMapper& mapper, const Handler& handler) {
+        unsigned char buf[64 * sizeof(input_event)];
+        for (;;) {
+            const ssize_t n = ::read(src.fd, buf, sizeof buf);
+            if (n == 0)
+                return false;
+            if (n < 0)
+                return errno == EAGAIN || errno == EINTR;
+            src.partial.insert(src.partial.end(), buf, buf + n);
+            size_t used = 0;
+            while (src.partial.size() - used >= sizeof(input_event)) {
+                input_event ev{};
+                std::memcpy(&ev, src.partial.data() + used, sizeof ev);
+                used += sizeof ev;
+                Deliver(ev, mapper, handler);
+            }
+            src.partial.erase(src.partial.begin(),
+                              src.partial.begin() + static_cast<std::ptrdiff_t>(used));
+        }
+    }
+
+    // Reads a device through libevdev, catching up after dropped events; false once it is gone.
+    static bool DrainDevice(libevdev* dev, KeyMapper& mapper, const Handler& handler) {
         input_event ev{};
         unsigned flag = LIBEVDEV_READ_FLAG_NORMAL;
         for (;;) {
@@ -182,13 +246,9 @@ struct KeyboardInput::Impl {
                 flag = LIBEVDEV_READ_FLAG_NORMAL;
                 continue;
             } else {
-                return;
+                return rc == -EAGAIN || rc == -EINTR;
             }
-            if (ev.type != EV_KEY)
-                continue;
-            KeyEvent out;
-            if (mapper.Map(ev.code, ev.value, out))
-                handler(out);
+            Deliver(ev, mapper, handler);
         }
     }
 };
@@ -220,7 +280,7 @@ bool KeyboardInput::Start(Handler handler, const char* directory) {
         if (libevdev_new_from_fd(fd, &dev) == 0 && libevdev_has_event_type(dev, EV_KEY) &&
             libevdev_has_event_code(dev, EV_KEY, KEY_A) &&
             libevdev_has_event_code(dev, EV_KEY, KEY_F9)) {
-            impl_->devices.push_back(dev);
+            impl_->sources.push_back({dev, fd, {}});
         } else {
             if (dev != nullptr)
                 libevdev_free(dev);
@@ -228,23 +288,22 @@ bool KeyboardInput::Start(Handler handler, const char* directory) {
         }
     }
     ::closedir(dir);
-    if (impl_->devices.empty())
-        return false;
-    impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (impl_->wakeFd < 0) {
-        impl_->CloseDevices();
-        return false;
+    return impl_->Launch(std::move(handler));
+}
+
+bool KeyboardInput::StartOnStreams(Handler handler, std::vector<int> descriptors) {
+    Stop();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    for (const int fd : descriptors) {
+        if (fd < 0)
+            continue;
+        // The reading thread must never block on one stream while others have events.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        impl_->sources.push_back({nullptr, fd, {}});
     }
-    impl_->running.store(true);
-    try {
-        impl_->thread =
-            std::thread([impl = impl_.get(), h = std::move(handler)] { impl->Read(h); });
-    } catch (...) {
-        impl_->running.store(false);
-        impl_->CloseDevices();
-        return false;
-    }
-    return true;
+    return impl_->Launch(std::move(handler));
 }
 
 bool KeyboardInput::Stop() {
@@ -255,7 +314,7 @@ bool KeyboardInput::Stop() {
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(impl_->wakeFd, &one, sizeof one);
     impl_->thread.join();
-    impl_->CloseDevices();
+    impl_->CloseSources();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /// Global keyboard input: key events of every keyboard in /dev/input, read through libevdev and
 /// translated to the virtual-key numbers and flag bits the control program's hot-keys use.
@@ -62,6 +63,12 @@ class KeyboardInput {
     /// False, with nothing running, when no keyboard can be read (missing devices or no
     /// permission). Starting again restarts with the new handler.
     bool Start(Handler handler, const char* directory = "/dev/input");
+    /// Reads from open descriptors that deliver raw `input_event` records without being
+    /// device nodes: a pipe or socket from a forwarder (a keyboard of another machine, tests).
+    /// Takes ownership of them (they are closed by Stop, or at once when starting fails) and
+    /// makes them non-blocking. A stream that ends is dropped; reading goes on until Stop.
+    /// False when there is no descriptor. Starting again restarts.
+    bool StartOnStreams(Handler handler, std::vector<int> descriptors);
     /// Stops reading and closes the devices; true when it was running.
     bool Stop();
     bool Running() const;
