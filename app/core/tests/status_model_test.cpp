@@ -212,9 +212,9 @@ TEST(StatusFeedTest, AFlappingRowShowsAtMostOneLinePerSecondWithCounts) {
     run.Tick(t + 1000);
     EXPECT_GT(changes, 150) << "the model keeps every change";
     EXPECT_EQ(run.model.row(kStepDataRead).changes, static_cast<std::uint64_t>(changes));
-    // Two lines at once, then one per second while it flaps, and a last one when it stops.
-    EXPECT_GE(run.LinesFor(kStepDataRead), 6u);
-    EXPECT_LE(run.LinesFor(kStepDataRead), 8u);
+    // Three lines at once, then one per second while it flaps, and a last one when it stops.
+    EXPECT_GE(run.LinesFor(kStepDataRead), 7u);
+    EXPECT_LE(run.LinesFor(kStepDataRead), 9u);
     std::uint64_t folded = 0;
     for (const StatusLine& l : run.lines) {
         if (l.row != kStepDataRead)
@@ -227,38 +227,39 @@ TEST(StatusFeedTest, AFlappingRowShowsAtMostOneLinePerSecondWithCounts) {
     }
     EXPECT_EQ(folded, static_cast<std::uint64_t>(changes)) << "every change is in some line";
     // The rows cleared by a failed read follow the same rule.
-    EXPECT_LE(run.LinesFor(kStepMotionSet), 8u);
+    EXPECT_LE(run.LinesFor(kStepMotionSet), 9u);
 }
 
 TEST(StatusFeedTest, AStepAndItsOutcomeShowAtOnceFurtherChangesAtTheEndOfTheInterval) {
     FeedRun run;
     run.Step(kStepPortOpen, kStateStarted, 0);
     run.Step(kStepPortOpen, kStateFailed, 1);
-    ASSERT_EQ(run.lines.size(), 2u) << "a start and its outcome show at once";
     run.Step(kStepPortOpen, kStateStarted, 2);
-    run.Step(kStepPortOpen, kStateOk, 3);
-    EXPECT_EQ(run.lines.size(), 2u) << "more within the interval: held";
+    ASSERT_EQ(run.lines.size(), 3u) << "a clear, a start and its outcome show at once";
+    run.Step(kStepPortOpen, kStateFailed, 3);
+    run.Step(kStepPortOpen, kStateOk, 4);
+    EXPECT_EQ(run.lines.size(), 3u) << "more within the interval: held";
     run.Tick(999);
-    EXPECT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines.size(), 3u);
     run.Tick(1000);
-    ASSERT_EQ(run.lines.size(), 3u);
-    EXPECT_EQ(run.lines[2].state, kStateOk);
-    EXPECT_EQ(run.lines[2].heldChanges, 2u);
-    EXPECT_EQ(run.lines[2].heldForMs, 998u);
+    ASSERT_EQ(run.lines.size(), 4u);
+    EXPECT_EQ(run.lines[3].state, kStateOk);
+    EXPECT_EQ(run.lines[3].heldChanges, 2u);
+    EXPECT_EQ(run.lines[3].heldForMs, 997u);
     // Another row is not held by this one.
     run.Step(kStepSettingRead, kStateOk, 1001);
-    EXPECT_EQ(run.lines.size(), 4u);
+    EXPECT_EQ(run.lines.size(), 5u);
     // Right after a folded line the row is still held...
     run.Step(kStepPortOpen, kStateStarted, 1500);
-    EXPECT_EQ(run.lines.size(), 4u);
+    EXPECT_EQ(run.lines.size(), 5u);
     // ... and what is held comes out when the front end closes.
     const std::vector<StatusLine> rest = run.feed.Flush(1600);
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0].state, kStateStarted);
     // After a quiet interval a change shows at once again.
     run.Step(kStepPortOpen, kStateOk, 2600);
-    ASSERT_EQ(run.lines.size(), 5u);
-    EXPECT_EQ(run.lines[4].heldChanges, 0u);
+    ASSERT_EQ(run.lines.size(), 6u);
+    EXPECT_EQ(run.lines[5].heldChanges, 0u);
 }
 
 TEST(StatusFeedTest, AReasonIsShownOncePerChangeNotPerRetry) {

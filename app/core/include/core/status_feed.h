@@ -4,10 +4,11 @@
 ///
 /// A game sampled faster than it writes makes the data-read row turn NG and OK every few ticks,
 /// and the rows after it follow; printed one by one that is dozens of lines a second. The feed
-/// shows the first two changes of a row within an interval at once (a step's "Start" and its
-/// outcome), and folds the changes that follow within the interval into one line with counts,
-/// shown when the interval ends; a row that keeps changing then shows one such line per
-/// interval until it has been quiet for a whole interval. The model itself keeps every change.
+/// shows the first three changes of a row within an interval at once (a row cleared by an
+/// earlier step, its "Start" and its outcome), and folds the changes that follow within the
+/// interval into one line with counts, shown when the interval ends; a row that keeps changing then
+/// shows one such line per interval until it has been quiet for a whole interval. The model itself
+/// keeps every change.
 #pragma once
 
 #include <array>
@@ -39,7 +40,7 @@ struct StatusLine {
 class StatusFeed {
   public:
     /// Changes of one row shown at once within an interval before they are folded.
-    static constexpr int kAtOnce = 2;
+    static constexpr int kAtOnce = 3;
 
     explicit StatusFeed(std::uint64_t intervalMs = 1000) : intervalMs_(intervalMs) {}
 
