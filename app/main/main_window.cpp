@@ -96,7 +96,9 @@ void MainWindow::BuildForm() {
     mainLine_->setObjectName(QStringLiteral("idc1009"));
     mainLine_->setAlignment(Qt::AlignCenter);
     QFont big = mainLine_->font();
-    big.setWeight(static_cast<QFont::Weight>(std::min(1000, big.weight() * 12 / 10 + 300)));
+    // The line is meant to read as bold: 1.2 times a regular weight would still draw as
+    // regular with most fonts here, so the bold weight is asked for directly.
+    big.setWeight(QFont::Bold);
     big.setPointSizeF(big.pointSizeF() * 2);
     mainLine_->setFont(big);
     mainLine_->setMinimumHeight(QFontMetrics(big).height() + 8);
@@ -385,8 +387,12 @@ QString MainWindow::StepText(int row, std::intptr_t state) const {
 
 void MainWindow::OnStepState(int row, std::intptr_t state, const std::string& reason) {
     // Only rows whose state changed are redrawn, so the per-tick OKs do not flicker.
-    for (const core::RowChange& c : status_.ApplyStep(row, state, options_.clock(), reason))
-        statusPage_->SetRowState(c.row, StepText(c.row, c.after));
+    for (const core::RowChange& c : status_.ApplyStep(row, state, options_.clock(), reason)) {
+        statusPage_->SetRowState(c.row, StepText(c.row, c.after), QString::fromStdString(c.reason));
+    }
+    // Without its settings the program does nothing else: say why where the user looks first.
+    if (row == core::kStepSettingRead && state == core::kStateFailed && !reason.empty())
+        messageArea_->setText(QString::fromStdString(reason));
 }
 
 void MainWindow::ShowWindowCommand(int command) {

@@ -80,8 +80,9 @@ void StatusPage::SetRowName(int row, const QString& name) {
     SetCell(list_, row, 1, name);
 }
 
-void StatusPage::SetRowState(int row, const QString& text) {
+void StatusPage::SetRowState(int row, const QString& text, const QString& reason) {
     SetCell(list_, row, 2, text, Qt::AlignCenter);
+    list_->item(row, 2)->setToolTip(reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
 }
 
 SupportPage::SupportPage(QWidget* parent) : QWidget(parent) {

@@ -27,7 +27,8 @@ class StatusPage final : public QWidget {
     explicit StatusPage(QWidget* parent);
     void SetHeaders(const settings::CIniFileLang& lang);
     void SetRowName(int row, const QString& name);
-    void SetRowState(int row, const QString& text);
+    /// The state column of a row; `reason`, when given, is shown as the cell's tip.
+    void SetRowState(int row, const QString& text, const QString& reason = {});
     QTableWidget* list() const { return list_; }
 
   private:

@@ -72,8 +72,22 @@ TEST_F(WindowTest, EmptyAddonFolderFailsStepZeroAndStartsNoRun) {
     QTest::qWait(100);
     EXPECT_TRUE(engine_.run.opens.empty()) << "no connection is attempted";
     EXPECT_EQ(RowState(kStepProcessStart), "");
-    // The program stays up: a reconnect still tries, and fails the same quiet way.
-    EXPECT_TRUE(window_->isEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return Find<QLabel>("idc1065")->text().contains("addon"); }))
+        << Find<QLabel>("idc1065")->text().toStdString();
+}
+
+TEST_F(WindowTest, RefusedSettingsFailStepZeroWithTheReasonAndTheProgramStaysUp) {
+    InstallFakeAddon();
+    WriteSettings("[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n");
+    engine_.actuatorResult = -1;
+    Start(/*tray=*/false);
+    EXPECT_TRUE(PumpUntil([&] { return RowState(kStepSettingRead) == "NG"; }));
+    EXPECT_FALSE(program_->running());
+    EXPECT_TRUE(PumpUntil([&] { return Find<QLabel>("idc1065")->text().contains("actuator"); }))
+        << Find<QLabel>("idc1065")->text().toStdString();
+    // Still there for the user: the window answers commands.
+    Post(WM_RIG_SHOW, rigwin::kShowRestore);
+    EXPECT_TRUE(window_->isVisible());
 }
 
 TEST_F(WindowTest, TypeTwoWithoutTheDriverRunsTheSerialMachineAndKeepsTheFile) {
@@ -222,6 +236,39 @@ TEST_F(WindowTest, GameListIsSortedByTitleAndTheRunningGameIsSelected) {
     EXPECT_EQ(games->currentIndex(), 1);
 
     // No user motion for this vehicle: the message area says the game's motion is used.
+    Post(WM_RIG_VEHICLE, 0);
+    EXPECT_EQ(Find<QLabel>("idc1065")->text(), "While using the default motion settings");
+}
+
+TEST_F(WindowTest, VehicleChangeSelectsTheMatchingUserMotion) {
+    InstallFakeAddon();
+    WriteSettings("[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n[MAIN_SETTING]\nUSE_USERMOTION=1\n");
+    WriteText(settingsDir_ / "UserMotion.ini",
+              "[0]\nTITLE=Wet\nID_PROCESS=game_b.exe\nID_IDENT=Other car\n"
+              "[1]\nTITLE=Dry\nID_PROCESS=game_b.exe\nID_IDENT=Car X\n");
+    Start();
+    program_->StopSequence();
+    auto* motions = Find<QComboBox>("idc1020");
+    ASSERT_EQ(motions->count(), 2);
+    EXPECT_EQ(motions->itemText(0), "Wet");
+    EXPECT_EQ(motions->currentIndex(), -1);
+    EXPECT_TRUE(Find<QCheckBox>("idc1064")->isChecked());
+
+    VehicleInfo game{};
+    const std::u16string key = u"game_b.exe", vehicle = u"Car X";
+    key.copy(game.gameKey, key.size());
+    vehicle.copy(game.vehicleName, vehicle.size());
+    program_->registry().SetCurrentGame(game);
+    Post(WM_RIG_VEHICLE, 0);
+    EXPECT_EQ(motions->currentIndex(), 1);
+    EXPECT_EQ(Find<QLabel>("idc1065")->text(), "");
+    EXPECT_FALSE(program_->running()) << "the window's own selection restarts nothing";
+
+    // Another car without its own motion: the game's motion is used.
+    const std::u16string other = u"Car Y";
+    std::fill(std::begin(game.vehicleName), std::end(game.vehicleName), u'\0');
+    other.copy(game.vehicleName, other.size());
+    program_->registry().SetCurrentGame(game);
     Post(WM_RIG_VEHICLE, 0);
     EXPECT_EQ(Find<QLabel>("idc1065")->text(), "While using the default motion settings");
 }

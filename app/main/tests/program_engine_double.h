@@ -14,6 +14,7 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
     core::ScriptedEngine run;  ///< answers and records of the run loop's calls
     bool ecatDriver = false;   ///< whether the EtherCAT driver "loads"
     bool mnetDriver = false;
+    int actuatorResult = 0;  ///< -1: the actuator settings are refused
     std::atomic<int> hookStarts{0};
     std::atomic<int> hookEnds{0};
 
@@ -68,7 +69,7 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
         ++hookEnds;
         return 0;
     }
-    int SetActuatorSetting(ActuatorSetting*) override { return 0; }
+    int SetActuatorSetting(ActuatorSetting*) override { return actuatorResult; }
     int LoadLibECat() override { return ecatDriver ? 1 : 0; }
     int IsLoadLibECat() override { return ecatDriver ? 1 : 0; }
     void FreeLibECat() override {}
