@@ -96,11 +96,13 @@ std::string StatusLineText(const StatusTexts& texts, const StatusLine& line) {
     std::string text = texts.RowLine(line.row, line.state);
     if (!line.reason.empty())
         text += " - " + line.reason;
-    if (line.heldChanges == 0)
+    // Counts only say something when several changes were folded; a single late change reads
+    // like any other line.
+    if (line.heldChanges < 2)
         return text;
     char head[64];
-    std::snprintf(head, sizeof head, " (%u change%s in %.1f s:", line.heldChanges,
-                  line.heldChanges == 1 ? "" : "s", static_cast<double>(line.heldForMs) / 1000.0);
+    std::snprintf(head, sizeof head, " (%u changes in %.1f s:", line.heldChanges,
+                  static_cast<double>(line.heldForMs) / 1000.0);
     text += head;
     const char* sep = " ";
     for (const auto& [state, count] : line.entered) {

@@ -247,19 +247,25 @@ TEST(StatusFeedTest, AStepAndItsOutcomeShowAtOnceFurtherChangesAtTheEndOfTheInte
     EXPECT_EQ(run.lines[3].heldChanges, 2u);
     EXPECT_EQ(run.lines[3].heldForMs, 997u);
     // Another row is not held by this one.
-    run.Step(kStepSettingRead, kStateOk, 1001);
+    run.Step(kStepDataSend, kStateOk, 1001);
     EXPECT_EQ(run.lines.size(), 5u);
-    // Right after a folded line the row is still held...
+    // Right after a folded line the row is still held (the data-send row it clears is not)...
     run.Step(kStepPortOpen, kStateStarted, 1500);
-    EXPECT_EQ(run.lines.size(), 5u);
+    ASSERT_EQ(run.lines.size(), 6u);
+    EXPECT_EQ(run.lines[5].row, kStepDataSend);
     // ... and what is held comes out when the front end closes.
     const std::vector<StatusLine> rest = run.feed.Flush(1600);
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0].state, kStateStarted);
+    settings::CIniFileLang lang;
+    EXPECT_EQ(StatusLineText(StatusTexts(lang, 1), rest[0]), " 3 Port open: Start [TCP]")
+        << "one late change has no counts";
+    EXPECT_EQ(StatusLineText(StatusTexts(lang, 1), run.lines[3]),
+              " 3 Port open: OK [TCP] (2 changes in 1.0 s: NG [TCP] 1, OK [TCP] 1)");
     // After a quiet interval a change shows at once again.
     run.Step(kStepPortOpen, kStateOk, 2600);
-    ASSERT_EQ(run.lines.size(), 6u);
-    EXPECT_EQ(run.lines[5].heldChanges, 0u);
+    ASSERT_EQ(run.lines.size(), 7u);
+    EXPECT_EQ(run.lines[6].heldChanges, 0u);
 }
 
 TEST(StatusFeedTest, AReasonIsShownOncePerChangeNotPerRetry) {

@@ -72,7 +72,7 @@ class StatusFeed {
 };
 
 /// A line as plain text: "<n> <name>: <state>", then " - <reason>" when it has one, then
-/// " (<k> changes in <s> s: <state> <count>, ...)" for folded changes.
+/// " (<k> changes in <s> s: <state> <count>, ...)" when several changes were folded into it.
 std::string StatusLineText(const StatusTexts& texts, const StatusLine& line);
 
 }  // namespace core
