@@ -9,9 +9,8 @@
 #include <platform/shared_memory.h>
 
 #include "ac_decoder.h"
+#include "addon_description.h"
 #include "addon_export.h"
-#include "exe_name.h"
-#include "factory_settings.h"
 #include "sample_rules.h"
 
 namespace {
@@ -46,29 +45,27 @@ struct PageCopy {
     addon::ByteView View() const { return addon::ByteView(bytes, length); }
 };
 
+constexpr addon::ExeDefaults kDefaults[] = {
+    {u"acs.exe", {0, -1, 10}}, {u"acs_x86.exe", {0, -1, 10}}, {u"acs_pro.exe", {0, -1, 10}},
+    {u"acc.exe", {0, -1, 10}}, {u"acs_dmm.exe", {0, -1, 10}},
+};
+
 }  // namespace
 
-ADDON_EXPORT const char16_t* GetSupportProcess() {
-    return u"acs.exe/Assetto Corsa(64bit);acs_x86.exe/Assetto Corsa(32bit);"
-           u"acs_pro.exe/Assetto Corsa Pro;acc.exe/Assetto Corsa Competizione;"
-           u"acs_dmm.exe/Assetto Corsa(DMM);";
-}
-
-ADDON_EXPORT const char16_t* GetDLLDescription() {
-    return u"Assetto Corsa(v1.10-)";
-}
-
-ADDON_EXPORT const char16_t* GetDLLVersion() {
-    return u"8.0.1.0";
-}
-
-ADDON_EXPORT int GetAPIVersion() {
-    return ORMCS_ADDON_API_VERSION;
-}
-
-ADDON_EXPORT const char16_t* GetDLLName() {
-    return u"Assetto Corsa";
-}
+const addon::AddonDescription addon::kAddon = {
+    .supportProcess =
+        u"acs.exe/Assetto Corsa(64bit);acs_x86.exe/Assetto Corsa(32bit);"
+        u"acs_pro.exe/Assetto Corsa Pro;acc.exe/Assetto Corsa Competizione;"
+        u"acs_dmm.exe/Assetto Corsa(DMM);",
+    .description = u"Assetto Corsa(v1.10-)",
+    .version = u"8.0.1.0",
+    .name = u"Assetto Corsa",
+    .useGameSetting = ORMCS_USE_GAME_SAMPLING | ORMCS_USE_GAME_D_TIME,
+    .supportMotion = 63,
+    .bodyRates = {0.6, 0.6, 0.0},
+    .chairRates = {1.0, 0.6, 3.9, 6.5, 0.0},
+    .defaults = kDefaults,
+};
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
     return OpenPage(kStaticName) && OpenPage(kPhysicsName) && OpenPage(kGraphicsName) ? 1 : 0;
@@ -80,14 +77,6 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 
 ADDON_EXPORT int FinalizeDLL() {
     return 1;
-}
-
-ADDON_EXPORT int GetUseGameSetting() {
-    return ORMCS_USE_GAME_SAMPLING | ORMCS_USE_GAME_D_TIME;
-}
-
-ADDON_EXPORT int GetSupportMotion(const char16_t*) {
-    return 63;
 }
 
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
@@ -104,23 +93,6 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
                                 *data)) {
         addon::ClearSample(*data);
         return 0;
-    }
-    return 1;
-}
-
-ADDON_EXPORT int GetDataAxis(AxisData*) {
-    return 0;
-}
-
-ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* body,
-                                       ChairSetting* chair, BodyBaseSetting* base,
-                                       GameSetting* game) {
-    if (exeName == nullptr)
-        return 0;
-    if (addon::ExeNameIsOneOf(
-            exeName, {u"acs.exe", u"acs_x86.exe", u"acs_pro.exe", u"acc.exe", u"acs_dmm.exe"})) {
-        addon::WriteFactorySettings({0.6, 0.6, 0.0}, {1.0, 0.6, 3.9, 6.5, 0.0}, {0, -1, 10}, body,
-                                    chair, base, game);
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 // addon_f1: Codemasters titles (F1 2010-2021, DiRT, GRID, WRC Generations) over UDP. The exports
-// are the shared UDP ones (udp_addon_exports.cpp).
+// are the shared ones (addon_exports.cpp, udp_addon_exports.cpp).
 
+#include "addon_description.h"
 #include "f1_decoder.h"
 #include "udp_adapter.h"
 #include "udp_addon.h"
@@ -42,7 +43,7 @@ int Receive(addon::CUDPServer& server, const char16_t* exeName, PhysicsData& dat
 
 }  // namespace
 
-const addon::UdpAddon addon::kUdpAddon = {
+const addon::AddonDescription addon::kAddon = {
     .supportProcess =
         u"F1_2010.exe/F1 2010;F1_2011.exe/F1 2011;F1_2012.exe/F1 2012;F1_2013.exe/F1 2013;"
         u"F1_2014.exe/F1 2014;F1_2015.exe/F1 2015;F1_2016.exe/F1 2016;F1_2017.exe/F1 2017;"
@@ -57,8 +58,13 @@ const addon::UdpAddon addon::kUdpAddon = {
     .name = u"F1 20XX/DiRTX/GRID/WRC",
     .useGameSetting = ORMCS_USE_GAME_PORT | ORMCS_USE_GAME_BUFF_SIZE | ORMCS_USE_GAME_SAMPLING |
                       ORMCS_USE_GAME_D_TIME,
+    .supportMotion = 63,
     .bodyRates = {2.0, 1.0, 0.5},
+    .chairRates = addon::kCommonChairRates,
     .defaults = kDefaults,
+};
+
+const addon::UdpGame addon::kUdpGame = {
     .initialize = Initialize,
     .receive = Receive,
 };

@@ -1,6 +1,7 @@
 // addon_forza: Forza Horizon 4 and 5, Forza Motorsport 7, through the games' data-out over UDP.
-// The exports are the shared UDP ones (udp_addon_exports.cpp).
+// The exports are the shared ones (addon_exports.cpp, udp_addon_exports.cpp).
 
+#include "addon_description.h"
 #include "forza_decoder.h"
 #include "udp_adapter.h"
 #include "udp_addon.h"
@@ -21,7 +22,7 @@ int Receive(addon::CUDPServer& server, const char16_t*, PhysicsData& data) {
 
 }  // namespace
 
-const addon::UdpAddon addon::kUdpAddon = {
+const addon::AddonDescription addon::kAddon = {
     // No ";" after the last entry: hosts accept a list that ends without one.
     .supportProcess =
         u"ForzaHorizon4.exe/Forza Horizon 4;forzamotorsport7.exe/Forza Motorsport 7;"
@@ -30,8 +31,13 @@ const addon::UdpAddon addon::kUdpAddon = {
     .version = u"8.6.0.0",
     .name = u"Forza(SLED)",
     .useGameSetting = ORMCS_USE_GAME_PORT | ORMCS_USE_GAME_BUFF_SIZE | ORMCS_USE_GAME_SAMPLING,
+    .supportMotion = 63,
     .bodyRates = {2.0, 1.0, 0.5},
+    .chairRates = addon::kCommonChairRates,
     .defaults = kDefaults,
+};
+
+const addon::UdpGame addon::kUdpGame = {
     .initialize = nullptr,
     .receive = Receive,
 };

@@ -10,8 +10,8 @@
 #include <platform/shared_memory.h>
 #include <platform/text.h>
 
+#include "addon_description.h"
 #include "addon_export.h"
-#include "exe_name.h"
 #include "factory_settings.h"
 #include "gtr2_decoder.h"
 #include "sample_rules.h"
@@ -54,27 +54,23 @@ void ForgetVehicle() {
     gState.playerName.clear();
 }
 
+constexpr addon::ExeDefaults kDefaults[] = {
+    {u"GTR2.exe", {0, -1, 10}},
+};
+
 }  // namespace
 
-ADDON_EXPORT const char16_t* GetSupportProcess() {
-    return u"GTR2.exe/GTR2;";
-}
-
-ADDON_EXPORT const char16_t* GetDLLDescription() {
-    return u"GTR2(v.1.0.0.0,v.1.1.0.0,Steam(Plugin))";
-}
-
-ADDON_EXPORT const char16_t* GetDLLVersion() {
-    return u"8.0.0.0";
-}
-
-ADDON_EXPORT int GetAPIVersion() {
-    return ORMCS_ADDON_API_VERSION;
-}
-
-ADDON_EXPORT const char16_t* GetDLLName() {
-    return u"GTR2";
-}
+const addon::AddonDescription addon::kAddon = {
+    .supportProcess = u"GTR2.exe/GTR2;",
+    .description = u"GTR2(v.1.0.0.0,v.1.1.0.0,Steam(Plugin))",
+    .version = u"8.0.0.0",
+    .name = u"GTR2",
+    .useGameSetting = ORMCS_USE_GAME_USER | ORMCS_USE_GAME_SAMPLING,
+    .supportMotion = 63,
+    .bodyRates = {5.0, 1.0, 0.5},
+    .chairRates = addon::kCommonChairRates,
+    .defaults = kDefaults,
+};
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle process) {
     gState.sharedMemory = false;
@@ -113,14 +109,6 @@ ADDON_EXPORT int FinalizeDLL() {
     return 1;
 }
 
-ADDON_EXPORT int GetUseGameSetting() {
-    return ORMCS_USE_GAME_USER | ORMCS_USE_GAME_SAMPLING;
-}
-
-ADDON_EXPORT int GetSupportMotion(const char16_t*) {
-    return 63;
-}
-
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (data == nullptr)
         return 0;
@@ -141,20 +129,4 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (!ok)
         addon::ClearSample(*data);
     return ok ? 1 : 0;
-}
-
-ADDON_EXPORT int GetDataAxis(AxisData*) {
-    return 0;
-}
-
-ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* body,
-                                       ChairSetting* chair, BodyBaseSetting* base,
-                                       GameSetting* game) {
-    if (exeName == nullptr)
-        return 0;
-    if (addon::ExeNameIs(exeName, u"GTR2.exe")) {
-        addon::WriteFactorySettings({5.0, 1.0, 0.5}, addon::kCommonChairRates, {0, -1, 10}, body,
-                                    chair, base, game);
-    }
-    return 1;
 }

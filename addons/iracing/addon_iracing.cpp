@@ -8,8 +8,8 @@
 #include <platform/shared_memory.h>
 #include <platform/thread.h>
 
+#include "addon_description.h"
 #include "addon_export.h"
-#include "exe_name.h"
 #include "factory_settings.h"
 #include "iracing_memory.h"
 #include "sample_rules.h"
@@ -123,28 +123,28 @@ std::int32_t Int(Var v) {
     return gState.reader.Value<std::int32_t>(v);
 }
 
+constexpr addon::ExeDefaults kDefaults[] = {
+    {u"iRacingSim.exe", {0, -1, 10}},
+    {u"iRacingSim64.exe", {0, -1, 10}},
+    {u"iRacingSimDX11.exe", {0, -1, 10}},
+    {u"iRacingSim64DX11.exe", {0, -1, 10}},
+};
+
 }  // namespace
 
-ADDON_EXPORT const char16_t* GetSupportProcess() {
-    return u"iRacingSim.exe/iRacing(32bit);iRacingSim64.exe/iRacing(64bit);"
-           u"iRacingSimDX11.exe/iRacing(32bitDx11);iRacingSim64DX11.exe/iRacing(64bitDX11);";
-}
-
-ADDON_EXPORT const char16_t* GetDLLDescription() {
-    return u"iRacing(iRacing SDK 1.10)";
-}
-
-ADDON_EXPORT const char16_t* GetDLLVersion() {
-    return u"8.0.0.0";
-}
-
-ADDON_EXPORT int GetAPIVersion() {
-    return ORMCS_ADDON_API_VERSION;
-}
-
-ADDON_EXPORT const char16_t* GetDLLName() {
-    return u"iRacing";
-}
+const addon::AddonDescription addon::kAddon = {
+    .supportProcess =
+        u"iRacingSim.exe/iRacing(32bit);iRacingSim64.exe/iRacing(64bit);"
+        u"iRacingSimDX11.exe/iRacing(32bitDx11);iRacingSim64DX11.exe/iRacing(64bitDX11);",
+    .description = u"iRacing(iRacing SDK 1.10)",
+    .version = u"8.0.0.0",
+    .name = u"iRacing",
+    .useGameSetting = ORMCS_USE_GAME_SAMPLING,
+    .supportMotion = 63,
+    .bodyRates = {5.0, 1.0, 0.5},
+    .chairRates = addon::kCommonChairRates,
+    .defaults = kDefaults,
+};
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
     return 1;
@@ -162,14 +162,6 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 ADDON_EXPORT int FinalizeDLL() {
     Disconnect();
     return 1;
-}
-
-ADDON_EXPORT int GetUseGameSetting() {
-    return ORMCS_USE_GAME_SAMPLING;
-}
-
-ADDON_EXPORT int GetSupportMotion(const char16_t*) {
-    return 63;
 }
 
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
@@ -239,23 +231,6 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (!addon::SampleIsFinite(*data)) {
         addon::ClearSample(*data);
         return 0;
-    }
-    return 1;
-}
-
-ADDON_EXPORT int GetDataAxis(AxisData*) {
-    return 0;
-}
-
-ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* body,
-                                       ChairSetting* chair, BodyBaseSetting* base,
-                                       GameSetting* game) {
-    if (exeName == nullptr)
-        return 0;
-    if (addon::ExeNameIsOneOf(exeName, {u"iRacingSim.exe", u"iRacingSim64.exe",
-                                        u"iRacingSimDX11.exe", u"iRacingSim64DX11.exe"})) {
-        addon::WriteFactorySettings({5.0, 1.0, 0.5}, addon::kCommonChairRates, {0, -1, 10}, body,
-                                    chair, base, game);
     }
     return 1;
 }

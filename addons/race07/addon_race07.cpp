@@ -6,8 +6,8 @@
 
 #include <platform/shared_memory.h>
 
+#include "addon_description.h"
 #include "addon_export.h"
-#include "exe_name.h"
 #include "factory_settings.h"
 #include "race07_decoder.h"
 #include "sample_rules.h"
@@ -16,27 +16,23 @@ namespace {
 
 constexpr const char* kBlockName = "$Race$";
 
+constexpr addon::ExeDefaults kDefaults[] = {
+    {u"Race_Steam.exe", {0, -1, 10}},
+};
+
 }  // namespace
 
-ADDON_EXPORT const char16_t* GetSupportProcess() {
-    return u"Race_Steam.exe/Race07;";
-}
-
-ADDON_EXPORT const char16_t* GetDLLDescription() {
-    return u"Race(Shared Memory 12/7/15)";
-}
-
-ADDON_EXPORT const char16_t* GetDLLVersion() {
-    return u"8.0.0.1";
-}
-
-ADDON_EXPORT int GetAPIVersion() {
-    return ORMCS_ADDON_API_VERSION;
-}
-
-ADDON_EXPORT const char16_t* GetDLLName() {
-    return u"Race 07";
-}
+const addon::AddonDescription addon::kAddon = {
+    .supportProcess = u"Race_Steam.exe/Race07;",
+    .description = u"Race(Shared Memory 12/7/15)",
+    .version = u"8.0.0.1",
+    .name = u"Race 07",
+    .useGameSetting = ORMCS_USE_GAME_SAMPLING,
+    .supportMotion = 31,
+    .bodyRates = {5.0, 1.0, 0.5},
+    .chairRates = addon::kCommonChairRates,
+    .defaults = kDefaults,
+};
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
     return platform::SharedMemory::OpenForCopy(kBlockName) ? 1 : 0;
@@ -48,14 +44,6 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 
 ADDON_EXPORT int FinalizeDLL() {
     return 1;
-}
-
-ADDON_EXPORT int GetUseGameSetting() {
-    return ORMCS_USE_GAME_SAMPLING;
-}
-
-ADDON_EXPORT int GetSupportMotion(const char16_t*) {
-    return 31;
 }
 
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
@@ -73,22 +61,6 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (!addon::race07::DecodeBlock(addon::ByteView(copy, length), *data)) {
         addon::ClearSample(*data);
         return 0;
-    }
-    return 1;
-}
-
-ADDON_EXPORT int GetDataAxis(AxisData*) {
-    return 0;
-}
-
-ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* body,
-                                       ChairSetting* chair, BodyBaseSetting* base,
-                                       GameSetting* game) {
-    if (exeName == nullptr)
-        return 0;
-    if (addon::ExeNameIs(exeName, u"Race_Steam.exe")) {
-        addon::WriteFactorySettings({5.0, 1.0, 0.5}, addon::kCommonChairRates, {0, -1, 10}, body,
-                                    chair, base, game);
     }
     return 1;
 }
