@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/control_program.h"
+#include "installed_dialogs.h"
 #include "instance_channel.h"
 #include "main_window.h"
 #include "platform/instance_lock.h"
@@ -113,7 +114,15 @@ int main(int argc, char** argv) {
     po.escape = &escape;
     core::ControlProgram program(po);
 
+    dialogs::DialogContext dc;
+    dc.language = &program.language();
+    dc.registry = &program.registry();
+    dc.settingsFolder = opt.settingsDir;
+    dc.engine = &program.engine();
+    rigwin::InstalledDialogs settingsDialogs(dc);
+
     rigwin::WindowOptions wo;
+    wo.dialogs = &settingsDialogs;
     wo.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     wo.version = RIG_VERSION;
     wo.settingsDir = opt.settingsDir;

@@ -24,7 +24,6 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "program_icon.h"
-#include "settings/hardware_setting_files.h"
 #include "settings/main_setting.h"
 #include "tab_pages.h"
 
@@ -36,12 +35,6 @@ namespace {
 
 QString Q(std::u16string_view s) {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// "%s %s(%s)": program name, the dialog's name, what it edits.
-QString DialogTitle(const QString& what, const QString& subject) {
-    return Q(kProgramName) + QLatin1Char(' ') + what + QLatin1Char('(') + subject +
-           QLatin1Char(')');
 }
 
 FieldBusFaults QueryFieldBusFaults(int comType) {
@@ -481,25 +474,9 @@ void MainWindow::GameMotionSetting() {
     if (index < 0)
         return;
     const std::u16string key = games_->itemData(index).toString().toStdU16String();
-    core::AddonRegistry& registry = program_.registry();
+    // The run keeps its link but moves nothing while the dialog may test moves.
     program_.operation().SetMotionEnabled(false);
-    tagSETTING_DATA setting{};
-    core::AddonEntry entry;
-    MotionDefaults defaults;
-    if (registry.FindSetting(key, setting) && registry.FindAddon(key, entry) &&
-        entry.GetDefaultSettingData != nullptr &&
-        entry.GetDefaultSettingData(key.c_str(), &defaults.body, &defaults.chair, &defaults.base,
-                                    nullptr) != 0) {
-        VehicleInfo current{};
-        registry.GetCurrentGame(current);
-        const int support = entry.GetSupportMotion ? entry.GetSupportMotion(key.c_str()) : 0;
-        const QString title = DialogTitle(Text(program_.language(), LangId::DLG_MAIN_IN_MOTION_SET),
-                                          games_->itemText(index));
-        if (dialogs_.GameMotion(this, title, setting, defaults, support, current)) {
-            registry.StoreSetting(key, setting);
-            registry.SaveSetting(key);
-        }
-    }
+    dialogs_.GameMotion(this, key, games_->itemText(index));
     program_.operation().SetMotionEnabled(true);
 }
 
@@ -508,22 +485,9 @@ void MainWindow::SoftSetting() {
     if (index < 0)
         return;
     const std::u16string key = games_->itemData(index).toString().toStdU16String();
-    core::AddonRegistry& registry = program_.registry();
     program_.StopSequence();
-    tagSETTING_DATA setting{};
-    core::AddonEntry entry;
-    if (registry.FindSetting(key, setting) && registry.FindAddon(key, entry)) {
-        ::GameSetting defaults{};
-        if (entry.GetDefaultSettingData != nullptr)
-            entry.GetDefaultSettingData(key.c_str(), nullptr, nullptr, nullptr, &defaults);
-        const int use = entry.GetUseGameSetting ? entry.GetUseGameSetting() : 0;
-        const QString title = DialogTitle(Text(program_.language(), LangId::DLG_MAIN_IN_SOFT_SET),
-                                          games_->itemText(index));
-        if (use != 0 && dialogs_.SoftSetting(this, title, setting, defaults, use)) {
-            registry.StoreSetting(key, setting);
-            registry.SaveSetting(key);
-        }
-    }
+    dialogs_.SoftSetting(this, key, games_->itemText(index));
+    // The run restarts whatever was answered: the game's settings may have changed.
     program_.RestartSequence();
 }
 
@@ -539,61 +503,22 @@ void MainWindow::UserMotionSetting() {
     const int index = userMotions_->currentIndex();
     if (index < 0)
         return;
-    core::AddonRegistry& registry = program_.registry();
     program_.operation().SetMotionEnabled(false);
-    tagUSER_MOTION_DATA entry{};
-    if (registry.GetUserMotion(index, entry)) {
-        VehicleInfo current{};
-        registry.GetCurrentGame(current);
-        const QString title = DialogTitle(Text(program_.language(), LangId::DLG_MAIN_IN_MOTION_SET),
-                                          Q(platform::FixedView(entry.TITLE)));
-        if (dialogs_.UserMotion(this, title, entry, current)) {
-            std::vector<tagUSER_MOTION_DATA> list = UserMotionList();
-            if (index < static_cast<int>(list.size())) {
-                list[static_cast<size_t>(index)] = entry;
-                registry.SetUserMotions(std::move(list));
-                registry.SaveUserMotion(index, false);
-            }
-        }
-    }
+    dialogs_.UserMotion(this, index);
     program_.operation().SetMotionEnabled(true);
 }
 
-std::vector<tagUSER_MOTION_DATA> MainWindow::UserMotionList() const {
-    std::vector<tagUSER_MOTION_DATA> list;
-    const core::AddonRegistry& registry = program_.registry();
-    for (int i = 0; i < registry.UserMotionCount(); ++i) {
-        tagUSER_MOTION_DATA entry{};
-        if (registry.GetUserMotion(i, entry))
-            list.push_back(entry);
-    }
-    return list;
-}
-
 void MainWindow::EditUserMotions() {
-    core::AddonRegistry& registry = program_.registry();
     program_.operation().SetMotionEnabled(false);
-    std::vector<tagUSER_MOTION_DATA> list = UserMotionList();
-    VehicleInfo current{};
-    registry.GetCurrentGame(current);
-    if (dialogs_.UserMotionList(this, list, current)) {
-        registry.SetUserMotions(std::move(list));
+    if (dialogs_.UserMotionList(this))
         RefillUserMotions();
-        registry.SaveUserMotion(0, true);
-    }
     program_.operation().SetMotionEnabled(true);
 }
 
 void MainWindow::ComSettingCommand() {
     if (ConfirmHardwareDialog()) {
         program_.StopSequence();
-        ComSetting com = program_.registry().GetComSetting();
-        if (dialogs_.Communication(this, com)) {
-            program_.registry().SetComSetting(com);
-            settings::CIniFileComSetting file;
-            if (file.BuildPath(options_.settingsDir) == 1)
-                file.Save(com);
-        }
+        dialogs_.Communication(this);
     }
     // The run restarts whatever was answered, also after Cancel.
     program_.RestartSequence();
@@ -603,13 +528,7 @@ void MainWindow::ActuatorSettingCommand() {
     if (!ConfirmHardwareDialog())
         return;
     program_.operation().SetMotionEnabled(false);
-    settings::CIniFileActuatorSetting file;
-    ActuatorSetting actuator = settings::DefaultActuatorSetting();
-    if (file.BuildPath(options_.settingsDir) == 1 && file.Load(&actuator) == 1 &&
-        dialogs_.Actuator(this, actuator) &&
-        program_.engine().SetActuatorSetting(&actuator) != -1) {
-        file.Save(actuator);
-    }
+    dialogs_.Actuator(this);
     program_.operation().SetMotionEnabled(true);
 }
 

@@ -106,7 +106,6 @@ class MainWindow final : public QMainWindow {
     void OnHotKey(std::uint32_t key, std::uint32_t flags);
     void OnVehicle();
     void RefillUserMotions();
-    std::vector<tagUSER_MOTION_DATA> UserMotionList() const;
     void Shutdown();
     QString StepText(int row, std::intptr_t state) const;
 

@@ -11,31 +11,27 @@ bool SettingsDialogs::NotAvailable(QWidget* parent) {
     return false;
 }
 
-bool SettingsDialogs::GameMotion(QWidget* parent, const QString&, tagSETTING_DATA&,
-                                 const MotionDefaults&, int, const VehicleInfo&) {
+bool SettingsDialogs::GameMotion(QWidget* parent, std::u16string_view, const QString&) {
     return NotAvailable(parent);
 }
 
-bool SettingsDialogs::UserMotion(QWidget* parent, const QString&, tagUSER_MOTION_DATA&,
-                                 const VehicleInfo&) {
+bool SettingsDialogs::SoftSetting(QWidget* parent, std::u16string_view, const QString&) {
     return NotAvailable(parent);
 }
 
-bool SettingsDialogs::UserMotionList(QWidget* parent, std::vector<tagUSER_MOTION_DATA>&,
-                                     const VehicleInfo&) {
+bool SettingsDialogs::UserMotion(QWidget* parent, int) {
     return NotAvailable(parent);
 }
 
-bool SettingsDialogs::SoftSetting(QWidget* parent, const QString&, tagSETTING_DATA&,
-                                  const ::GameSetting&, int) {
+bool SettingsDialogs::UserMotionList(QWidget* parent) {
     return NotAvailable(parent);
 }
 
-bool SettingsDialogs::Communication(QWidget* parent, ComSetting&) {
+bool SettingsDialogs::Communication(QWidget* parent) {
     return NotAvailable(parent);
 }
 
-bool SettingsDialogs::Actuator(QWidget* parent, ActuatorSetting&) {
+bool SettingsDialogs::Actuator(QWidget* parent) {
     return NotAvailable(parent);
 }
 

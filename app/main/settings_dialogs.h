@@ -1,52 +1,37 @@
 /// @file settings_dialogs.h
-/// @brief The settings dialogs as the main window calls them: one virtual per dialog. Each edits
-/// the record it is given and returns true on OK; the window alone stores, saves and restarts.
+/// @brief The settings dialogs as the main window calls them: one virtual per dialog. Each opens
+/// its dialog modally over `parent`, and on OK stores what changed in the registry and the
+/// settings files; it returns true only when the dialog was closed with OK and saved. The window
+/// does the run loop's side around each call (motion output suspended, or the run stopped and
+/// restarted) and refreshes its lists afterwards.
 ///
-/// The base class is the stand-in used until the dialogs exist: it says so in a message box and
-/// changes nothing.
+/// The base class is the stand-in for dialogs that do not exist yet: it says so in a message box
+/// and changes nothing.
 #pragma once
 
-#include <vector>
-
-#include <ormcs/actuator_setting.h>
-#include <ormcs/board_records.h>
-#include <ormcs/setting_data.h>
-#include <ormcs/vehicle_info.h>
+#include <string_view>
 
 class QString;
 class QWidget;
 
 namespace rigwin {
 
-/// The addon's defaults for a game, fetched with GetDefaultSettingData.
-struct MotionDefaults {
-    BodySetting body{};
-    ChairSetting chair{};
-    BodyBaseSetting base{};
-};
-
 class SettingsDialogs {
   public:
     virtual ~SettingsDialogs() = default;
 
-    /// Motion setting of a game (`setting` edited in place), with the addon's defaults, its
-    /// support-motion set and the current vehicle.
-    virtual bool GameMotion(QWidget* parent, const QString& title, tagSETTING_DATA& setting,
-                            const MotionDefaults& defaults, int supportMotion,
-                            const VehicleInfo& current);
-    /// Motion setting of one user motion: every support flag set, no defaults.
-    virtual bool UserMotion(QWidget* parent, const QString& title, tagUSER_MOTION_DATA& entry,
-                            const VehicleInfo& current);
-    /// The user-motion list editor on the whole list.
-    virtual bool UserMotionList(QWidget* parent, std::vector<tagUSER_MOTION_DATA>& list,
-                                const VehicleInfo& current);
-    /// The game (soft) setting dialog with the game's defaults and GetUseGameSetting's value.
-    virtual bool SoftSetting(QWidget* parent, const QString& title, tagSETTING_DATA& setting,
-                             const ::GameSetting& defaults, int useGameSetting);
-    /// The communication setting dialog (run loop stopped while it is open).
-    virtual bool Communication(QWidget* parent, ComSetting& com);
-    /// The actuator setting dialog (motion disabled while it is open).
-    virtual bool Actuator(QWidget* parent, ActuatorSetting& actuator);
+    /// Motion setting of a game (`gameText` as the game list shows it).
+    virtual bool GameMotion(QWidget* parent, std::u16string_view gameKey, const QString& gameText);
+    /// The game's own (soft) setting; opens only when the addon says it has such settings.
+    virtual bool SoftSetting(QWidget* parent, std::u16string_view gameKey, const QString& gameText);
+    /// Motion setting of user motion `index`.
+    virtual bool UserMotion(QWidget* parent, int index);
+    /// The user-motion list editor.
+    virtual bool UserMotionList(QWidget* parent);
+    /// The communication setting (the run loop is stopped while it is open).
+    virtual bool Communication(QWidget* parent);
+    /// The actuator setting (motion output suspended while it is open).
+    virtual bool Actuator(QWidget* parent);
 
   protected:
     /// The stand-in's answer: a message box saying the dialog is not available yet.

@@ -8,7 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include <QDialog>
+
 #include "core/status_messages.h"
+#include "installed_dialogs.h"
 #include "window_fixture.h"
 
 namespace rigtest {
@@ -353,6 +356,33 @@ TEST_F(WindowTest, HardwareDialogsAskFirstAndTheStandInChangesNothing) {
     EXPECT_EQ(standIn, "not available yet");
     EXPECT_TRUE(program_->operation().MotionEnabled());
     EXPECT_EQ(ReadText(settingsDir_ / "Setting.ini"), before);
+}
+
+TEST_F(WindowTest, MotionSettingOpensTheInstalledDialogWithMotionSuspended) {
+    InstallFakeAddon();
+    WriteSettings("[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n");
+    dialogs::DialogContext context;
+    context.settingsFolder = settingsDir_;
+    rigwin::InstalledDialogs installed(context);
+    dialogs_ = &installed;
+    Start();
+    // The context's registry and texts are the program's, known once it exists.
+    installed = rigwin::InstalledDialogs(dialogs::DialogContext{
+        &program_->language(), &program_->registry(), settingsDir_, {}, &engine_});
+    const std::string before = ReadText(settingsDir_ / "Setting.ini");
+
+    QString title;
+    bool motionDuringDialog = true;
+    AnswerNextModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        motionDuringDialog = program_->operation().MotionEnabled();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    window_->findChild<QPushButton*>("idc1013")->click();
+    EXPECT_TRUE(title.contains("Alpha Game")) << title.toStdString();
+    EXPECT_FALSE(motionDuringDialog);
+    EXPECT_TRUE(program_->operation().MotionEnabled());
+    EXPECT_EQ(ReadText(settingsDir_ / "Setting.ini"), before) << "Cancel saves nothing";
 }
 
 TEST_F(WindowTest, TrayCloseItemShutsDownAndWritesTheVehicleMotionSwitch) {

@@ -109,6 +109,7 @@ class WindowTest : public ::testing::Test {
         wo.version = "1.2.3";
         wo.settingsDir = settingsDir_;
         wo.clock = [this] { return now_.load(); };
+        wo.dialogs = dialogs_;
         window_ = std::make_unique<rigwin::MainWindow>(*program_, wo);
         window_->SetOnClosed([this] { closed_ = true; });
         window_->Start();
@@ -137,6 +138,7 @@ class WindowTest : public ::testing::Test {
     ProgramEngineDouble engine_;
     std::atomic<std::uint64_t> now_{100000};
     bool closed_ = false;
+    rigwin::SettingsDialogs* dialogs_ = nullptr;  ///< null: the stand-in
     std::unique_ptr<core::ControlProgram> program_;
     std::unique_ptr<rigwin::MainWindow> window_;
 };
