@@ -1,13 +1,8 @@
 // rigCTL-console: the control program without windows, for a rig run from a small Linux box or
 // over SSH. Same start-up, same core; every status-row and main-state change is printed as a
 // time-stamped line. Commands on standard input: r (reconnect), p (pause / resume), q (quit).
-// Ctrl-C and SIGTERM end it the same orderly way.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
+// Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
+// orderly way.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,21 +11,15 @@
 #include "core/hot_keys.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
+#include "platform/console_input.h"
 #include "platform/instance_lock.h"
 #include "platform/message_registry.h"
 #include "platform/synthetic_keys.h"
+#include "platform/termination_signals.h"
 #include "platform/text.h"
 #include "status_view.h"
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char c = 'q';
-    // Only async-signal-safe work here: wake the main loop.
-    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
 
 struct Options {
     std::string instance;  // suffix of the lock and remote-block names
@@ -106,14 +95,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Before the run thread starts, so that no signal can end the program without centring.
+    const auto signals = platform::TerminationSignals::Install();
+    if (!signals) {
+        std::fprintf(stderr, "rigCTL-console: cannot install the signal handlers\n");
         return 1;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    ::sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    }
 
     PlatformEscape escape;
     core::ProgramOptions po;
@@ -135,34 +122,29 @@ int main(int argc, char** argv) {
     bool stdinOpen = true;
     core::HotKeyDecoder hotKeys;
     while (!quit) {
-        pollfd fds[2] = {{stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-        ::poll(fds, 2, 20);
-        if (fds[1].revents & POLLIN) {
-            Print("signal received: stopping");
+        const platform::ConsoleEvents ev = platform::WaitForConsole(*signals, stdinOpen, 20);
+        if (ev.stopRequested) {
+            Print(signals->StopReason() + " received: stopping");
             quit = true;
         }
-        if (stdinOpen && (fds[0].revents & (POLLIN | POLLHUP))) {
-            char buf[64];
-            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            // End of input (e.g. started from a script): keep running until a signal.
-            if (n <= 0)
-                stdinOpen = false;
-            for (ssize_t i = 0; i < n; ++i) {
-                switch (buf[i]) {
-                    case 'r':
-                        Print("reconnect");
-                        program.RestartSequence();
-                        break;
-                    case 'p':
-                        Print(program.paused() ? "resume" : "pause");
-                        TogglePause(program);
-                        break;
-                    case 'q':
-                        quit = true;
-                        break;
-                    default:
-                        break;
-                }
+        // End of input (e.g. started from a script): keep running until a signal.
+        if (ev.inputEnded)
+            stdinOpen = false;
+        for (const char c : ev.input) {
+            switch (c) {
+                case 'r':
+                    Print("reconnect");
+                    program.RestartSequence();
+                    break;
+                case 'p':
+                    Print(program.paused() ? "resume" : "pause");
+                    TogglePause(program);
+                    break;
+                case 'q':
+                    quit = true;
+                    break;
+                default:
+                    break;
             }
         }
         for (const std::string& line : view.Due(platform::NowMs()))

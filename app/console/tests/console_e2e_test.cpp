@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <set>
+#include <utility>
 
 #include "core/remote_setting_block.h"
 #include "e2e_support.h"
@@ -16,6 +19,45 @@ using namespace e2e;
 const fs::path kBin = RIG_BIN_DIR;
 constexpr const char* kGameExe = "F1_2020_dx12.exe";
 constexpr const char* kGameKey = "f1_2020_dx12.exe";
+
+/// One actuator command as the board simulator decoded it.
+struct ActuatorFrame {
+    int accel = 0;
+    int decel = 0;
+    int speed = 0;
+    int position = 0;
+};
+
+/// The last actuator command of every axis in the simulator's frame log.
+std::map<int, ActuatorFrame> LastFramePerAxis(const std::string& jsonl) {
+    static const std::regex kFrame(
+        "\"axis\":(\\d+),\"accel\":(-?\\d+),\"decel\":(-?\\d+),\"speed\":(-?\\d+),"
+        "\"position\":(-?\\d+)");
+    std::map<int, ActuatorFrame> last;
+    for (auto it = std::sregex_iterator(jsonl.begin(), jsonl.end(), kFrame);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        last[std::stoi(m[1])] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
+                                 std::stoi(m[5])};
+    }
+    return last;
+}
+
+/// The end of a long text, for failure messages.
+std::string Tail(const std::string& text, size_t n) {
+    return text.size() <= n ? text : text.substr(text.size() - n);
+}
+
+/// The axes whose last command is the slow return to the centre the program sends before it
+/// closes the link (speed 30, acceleration and deceleration 200).
+std::set<int> CentredAxes(const std::map<int, ActuatorFrame>& frames) {
+    std::set<int> centred;
+    for (const auto& [axis, f] : frames) {
+        if (f.speed == 30 && f.accel == 200 && f.decel == 200)
+            centred.insert(axis);
+    }
+    return centred;
+}
 
 class ConsoleE2E : public ::testing::Test {
   protected:
@@ -145,6 +187,50 @@ TEST_F(ConsoleE2E, DrivesTheBoardSurvivesAGameRestartAndStopsCleanly) {
               std::string::npos)
         << Console();
     EXPECT_FALSE(core::RemoteSettingClient::Open(blockName_));
+}
+
+// Every way of asking the program to end - SIGTERM from a service manager, the hang-up of a
+// closing terminal or SSH session - is an orderly stop: every axis is sent to its centre last,
+// the remote-setting block is removed and the exit status is 0.
+TEST_F(ConsoleE2E, TerminationSignalsCentreTheActuatorsAndRemoveTheBlock) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
+    WriteSettings(port);
+    StartGame();
+    for (const auto& [sig, name] : {std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(name);
+        const std::string log = std::string("console_") + name + ".log";
+        const fs::path frames = dir_ / "frames.jsonl";
+        const size_t framesBefore = CountOf(ReadFile(frames), "\n");
+        auto console = StartConsole(log.c_str());
+        ASSERT_TRUE(
+            WaitFor([&] { return CountOf(ReadFile(frames), "\n") > framesBefore + 200; }, 40))
+            << Console(log.c_str());
+        ASSERT_TRUE(core::RemoteSettingClient::Open(blockName_));
+        // While driving, the game's motion moves every axis.
+        const std::map<int, ActuatorFrame> driving = LastFramePerAxis(ReadFile(frames));
+        ASSERT_EQ(driving.size(), 8u);
+        EXPECT_TRUE(CentredAxes(driving).empty());
+        // The default actuator type has eight axes; the return to the centre moves the first
+        // seven and leaves the eighth where it is.
+        const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7};
+
+        console->Signal(sig);
+        EXPECT_EQ(console->Wait(15), 0) << Console(log.c_str());
+        EXPECT_NE(Console(log.c_str()).find(std::string(name) + " received: stopping"),
+                  std::string::npos)
+            << Console(log.c_str());
+        EXPECT_FALSE(core::RemoteSettingClient::Open(blockName_));
+        std::map<int, ActuatorFrame> last;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                last = LastFramePerAxis(ReadFile(frames));
+                return CentredAxes(last) == centring;
+            },
+            10))
+            << "the last frame of every axis is the return to its centre\n"
+            << Tail(ReadFile(frames), 2000);
+    }
 }
 
 TEST_F(ConsoleE2E, BoardThatDropsTheConnectionIsReconnected) {
