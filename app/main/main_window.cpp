@@ -70,9 +70,10 @@ MainWindow::MainWindow(core::ControlProgram& program, WindowOptions options)
     setWindowIcon(ProgramIcon());
     BuildForm();
     // Posts arrive from any thread; each becomes a queued event handled on the UI thread, so
-    // the sender never waits for the window.
+    // the sender never waits for the window. Qt's event queue takes every event.
     target_ = platform::RegisterTarget([this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
         QCoreApplication::postEvent(this, new RigMessageEvent(m, w, l));
+        return true;
     });
 }
 

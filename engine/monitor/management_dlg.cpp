@@ -64,12 +64,14 @@ CManagementDlg::CManagementDlg(const OrmcsMonitorHost& host) : host_(host) {
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    // Posts come from the run thread; queue them as events for this window's thread.
+    // Posts come from the run thread; queue them as events for this window's thread. Qt's
+    // event queue takes every event; other messages are refused, so their poster keeps what
+    // they carry.
     target_ = platform::RegisterTarget([this](uint32_t msg, uintptr_t, intptr_t lparam) {
-        if (msg == kMonitorBlockMessage) {
-            QCoreApplication::postEvent(this,
-                                        new BlockEvent(reinterpret_cast<MonitorBlock*>(lparam)));
-        }
+        if (msg != kMonitorBlockMessage)
+            return false;
+        QCoreApplication::postEvent(this, new BlockEvent(reinterpret_cast<MonitorBlock*>(lparam)));
+        return true;
     });
 }
 

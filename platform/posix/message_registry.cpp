@@ -60,13 +60,12 @@ bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t l
     std::shared_lock calls(target->calls);
     if (!target->alive)
         return false;
-    target->post(msg, wparam, lparam);
-    return true;
+    return target->post(msg, wparam, lparam);
 }
 
 MessageQueue::MessageQueue() : ring_(kCapacity) {
     handle_ = RegisterTarget([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-        Push({msg, wparam, lparam});
+        return Push({msg, wparam, lparam});
     });
 }
 
@@ -74,17 +73,18 @@ MessageQueue::~MessageQueue() {
     UnregisterTarget(handle_);
 }
 
-void MessageQueue::Push(const Message& m) {
+bool MessageQueue::Push(const Message& m) {
     {
         std::lock_guard lock(mutex_);
         if (count_ == ring_.size()) {
             ++dropped_;
-            return;
+            return false;
         }
         ring_[(head_ + count_) % ring_.size()] = m;
         ++count_;
     }
     ready_.notify_one();
+    return true;
 }
 
 bool MessageQueue::WaitOne(Message& out, int timeoutMs) {

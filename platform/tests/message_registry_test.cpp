@@ -56,13 +56,16 @@ TEST(MessageRegistry, QueueKeepsOrderAndDrains) {
     EXPECT_FALSE(queue.WaitOne(m, 0));
 }
 
-// A stalled owner cannot make the queue grow: past its capacity posts are dropped and counted,
-// and what was queued stays in order across the ring's wrap-around.
-TEST(MessageRegistry, QueueIsBoundedAndKeepsOrderAcrossWrapAround) {
+// A stalled owner cannot make the queue grow: past its capacity posts are refused - the
+// poster is told, the queue counts them - and what was queued stays in order across the ring's
+// wrap-around. Room made by the owner is usable again at once.
+TEST(MessageRegistry, FullQueueRefusesPostsAndKeepsOrderAcrossWrapAround) {
     MessageQueue queue;
+    for (uint32_t i = 0; i < MessageQueue::kCapacity; ++i)
+        ASSERT_TRUE(PostMessage(queue.handle(), i, 0, 0)) << i;
     const uint32_t extra = 5;
-    for (uint32_t i = 0; i < MessageQueue::kCapacity + extra; ++i)
-        PostMessage(queue.handle(), i, 0, 0);
+    for (uint32_t i = 0; i < extra; ++i)
+        EXPECT_FALSE(PostMessage(queue.handle(), 50000 + i, 0, 0)) << "the queue is full";
     EXPECT_EQ(queue.dropped(), extra);
     Message m;
     for (uint32_t i = 0; i < 3; ++i) {
@@ -70,7 +73,9 @@ TEST(MessageRegistry, QueueIsBoundedAndKeepsOrderAcrossWrapAround) {
         EXPECT_EQ(m.msg, i);
     }
     for (uint32_t i = 0; i < 3; ++i)
-        PostMessage(queue.handle(), 100000 + i, 0, 0);
+        EXPECT_TRUE(PostMessage(queue.handle(), 100000 + i, 0, 0));
+    EXPECT_FALSE(PostMessage(queue.handle(), 100003, 0, 0));
+    EXPECT_EQ(queue.dropped(), extra + 1);
     auto rest = queue.Drain();
     ASSERT_EQ(rest.size(), MessageQueue::kCapacity);
     EXPECT_EQ(rest.front().msg, 3u);
@@ -84,6 +89,7 @@ TEST(MessageRegistry, NoDeliveryAfterUnregisterReturnsWhilePostersRun) {
     TargetHandle h = RegisterTarget([&](uint32_t, uintptr_t, intptr_t) {
         calls.fetch_add(1);
         std::this_thread::yield();
+        return true;
     });
     std::atomic<bool> stop{false};
     std::atomic<int> okAfter{0};

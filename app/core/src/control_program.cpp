@@ -20,6 +20,7 @@ ControlProgram::ControlProgram(ProgramOptions options)
         [](std::u16string_view pw) { return settings::CheckManagementPassword(pw); });
     operation_.SetEscapeKey(options_.escape);
     operation_.SetStatusReasons(&reasons_);
+    operation_.SetLostMessages(&lost_);
 }
 
 ControlProgram::~ControlProgram() {
@@ -27,9 +28,8 @@ ControlProgram::~ControlProgram() {
         Shutdown();
 }
 
-void ControlProgram::Post(uint32_t msg, uintptr_t w, intptr_t l) const {
-    if (owner_ != 0)
-        platform::PostMessage(owner_, msg, w, l);
+void ControlProgram::Post(uint32_t msg, uintptr_t w, intptr_t l) {
+    StatusPoster(owner_, nullptr, &lost_).Post(msg, w, l);
 }
 
 void ControlProgram::PostStep(int row, intptr_t state, std::string_view reason) {
@@ -133,6 +133,10 @@ RunEndSummary ControlProgram::Shutdown() {
     engine_.FreeLibMNet();
     engine_.CloseInternal();
     registry_.UnloadAddons();
+    if (lost_.count() != 0) {
+        log_.Write(1, true, "%llu status messages were lost: the front end did not take them",
+                   static_cast<unsigned long long>(lost_.count()));
+    }
     log_.Close();
     return summary;
 }

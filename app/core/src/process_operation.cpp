@@ -37,6 +37,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.motionEnabled = &motionEnabled_;
     env.passwordCheck = passwordCheck_;
     env.escape = escape_;
+    env.lostMessages = lostMessages_;
     try {
         thread_ = std::thread(&CProcessOperation::RunThread, this, std::move(env));
     } catch (const std::system_error&) {

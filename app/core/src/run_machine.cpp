@@ -53,7 +53,7 @@ RunMachine::RunMachine(EngineApi& engine, AddonRegistry& registry, RemoteSetting
                        RunEnvironment env)
     : engine_(engine),
       env_(std::move(env)),
-      status_(env_.owner, env_.reasons),
+      status_(env_.owner, env_.reasons, env_.lostMessages),
       session_(engine, registry, remote, env_, status_, internal_),
       registry_(registry) {}
 

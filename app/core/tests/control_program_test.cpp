@@ -178,6 +178,37 @@ TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
     fs::remove_all(root);
 }
 
+// A front end that stopped taking messages: its queue is full, every status post is refused.
+// The program counts the losses and says so once, instead of a line per message or nothing.
+TEST(ControlProgramTest, FullFrontEndQueueIsCountedAndReportedOnce) {
+    const fs::path root =
+        fs::temp_directory_path() / ("rig_program_full_" + std::to_string(::getpid()));
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\rig_program_full_" + std::to_string(::getpid());
+    platform::MessageQueue queue;
+    for (size_t i = 0; i < platform::MessageQueue::kCapacity; ++i)
+        ASSERT_TRUE(platform::PostMessage(queue.handle(), 1, 0, 0));
+    {
+        ControlProgram program(options);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(program.Startup(queue.handle()));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_GE(program.lostMessages(), 3u) << "main state and the settings row were refused";
+        EXPECT_EQ(program.lostMessages(), queue.dropped());
+        size_t reports = 0;
+        for (size_t at = err.find("not delivered"); at != std::string::npos;
+             at = err.find("not delivered", at + 1)) {
+            ++reports;
+        }
+        EXPECT_EQ(reports, 1u) << err;
+    }
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace core
 

@@ -12,8 +12,9 @@ namespace platform {
 /// Identifies a message target; 0 means none.
 using TargetHandle = std::uintptr_t;
 
-/// How a target queues a posted message onto its own thread.
-using PostFunction = std::function<void(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
+/// How a target queues a posted message onto its own thread. Returns false when the target
+/// cannot take it (its queue is full).
+using PostFunction = std::function<bool(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
 
 /// Registers a target and returns its handle. Handles are never reused in one process.
 TargetHandle RegisterTarget(PostFunction post);
@@ -24,8 +25,10 @@ TargetHandle RegisterTarget(PostFunction post);
 /// targets removes them before it is unloaded.
 void UnregisterTarget(TargetHandle handle);
 
-/// Hands a message to a target's post function. Returns false when the handle is unknown or
-/// already removed, as posting to a destroyed window fails.
+/// Hands a message to a target's post function. Returns false when the message was not
+/// queued: the handle is unknown or already removed (as posting to a destroyed window fails),
+/// or the target refused it because its queue is full. A false result means the message is
+/// lost; a caller that hands over ownership with it (a pointer in `lparam`) still owns it.
 bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
 /// One posted message.
@@ -56,11 +59,12 @@ class MessageQueue {
     /// How many messages the queue holds at most, as a window's message queue has a quota.
     static constexpr size_t kCapacity = 10000;
 
-    /// Messages dropped because the queue was full (the owner stopped taking them).
+    /// Messages refused because the queue was full (the owner stopped taking them); each
+    /// refusal also made its PostMessage return false.
     size_t dropped() const;
 
   private:
-    void Push(const Message& m);
+    bool Push(const Message& m);
 
     // A ring of fixed size, allocated once: posting never allocates, so a time-critical
     // thread can post status without touching the heap, and a stalled owner cannot make the

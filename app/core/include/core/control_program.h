@@ -76,9 +76,12 @@ class ControlProgram {
     LogFile& log() { return log_; }
     /// The reason texts of the step messages posted to the owner (StatusReasons::Reason).
     const StatusReasons& reasons() const { return reasons_; }
+    /// Status messages the front end's target did not take (its queue was full); the first
+    /// loss is reported on standard error and the total in the log at shutdown.
+    std::uint64_t lostMessages() const { return lost_.count(); }
 
   private:
-    void Post(uint32_t msg, uintptr_t w, intptr_t l) const;
+    void Post(uint32_t msg, uintptr_t w, intptr_t l);
     void PostStep(int row, intptr_t state, std::string_view reason);
 
     ProgramOptions options_;
@@ -92,6 +95,7 @@ class ControlProgram {
     settings::CIniFileLang language_;
     LogFile log_;
     RunEndSummary lastStop_;
+    LostMessages lost_;
     bool settingsOk_ = false;
     bool paused_ = false;
     bool stopped_ = true;

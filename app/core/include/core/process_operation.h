@@ -27,6 +27,8 @@ class CProcessOperation {
     void SetEscapeKey(EscapeKeyPresser* escape);
     /// Where later runs put the reason texts of their status rows (not owned; may be null).
     void SetStatusReasons(StatusReasons* reasons) { reasons_ = reasons; }
+    /// Where the run counts the status messages its owner refused (not owned; may be null).
+    void SetLostMessages(LostMessages* lost) { lostMessages_ = lost; }
 
     /// 1 when a new run thread started. 0 when one already runs, `owner` is 0, the
     /// remote-setting block cannot be created (another copy runs, or a client holds it) or
@@ -52,6 +54,7 @@ class CProcessOperation {
     std::function<bool(std::u16string_view)> passwordCheck_;
     EscapeKeyPresser* escape_ = nullptr;
     StatusReasons* reasons_ = nullptr;
+    LostMessages* lostMessages_ = nullptr;
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
     RunEndSummary lastEnd_;  ///< the run thread's last word, read after joining it

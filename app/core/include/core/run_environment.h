@@ -21,6 +21,19 @@ class EscapeKeyPresser {
     virtual void PressEscape() = 0;
 };
 
+/// Counts the messages the owner did not take (its queue was full, or it was already gone),
+/// shared by everything that posts to that owner, so a front end that falls behind loses rows
+/// visibly instead of silently.
+class LostMessages {
+  public:
+    /// Counts one loss; true for the first, which the caller reports (later ones are counted).
+    bool Count() { return count_.fetch_add(1, std::memory_order_relaxed) == 0; }
+    std::uint64_t count() const { return count_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<std::uint64_t> count_{0};
+};
+
 /// What a run needs from its owner besides the engine and the registry.
 struct RunEnvironment {
     platform::TargetHandle owner = 0;  ///< status messages go here; 0 = none
@@ -28,15 +41,19 @@ struct RunEnvironment {
     const std::atomic<int>* motionEnabled = nullptr;  ///< cleared while motion dialogs are open
     /// The management-password check (slow; the run evaluates it once per found game).
     std::function<bool(std::u16string_view)> passwordCheck;
-    EscapeKeyPresser* escape = nullptr;  ///< may be null: no key press
+    EscapeKeyPresser* escape = nullptr;    ///< may be null: no key press
+    LostMessages* lostMessages = nullptr;  ///< counts posts the owner refused; may be null
 };
 
-/// Posts the run's status messages to its owner (nothing when there is none).
+/// Posts the run's status messages to its owner (nothing when there is none). A message the
+/// owner refuses is counted in `lost`, and the first loss is reported on standard error.
 class StatusPoster {
   public:
-    explicit StatusPoster(platform::TargetHandle owner, StatusReasons* reasons = nullptr)
-        : owner_(owner), reasons_(reasons) {}
-    void Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) const;
+    explicit StatusPoster(platform::TargetHandle owner, StatusReasons* reasons = nullptr,
+                          LostMessages* lost = nullptr)
+        : owner_(owner), reasons_(reasons), lost_(lost) {}
+    /// False when the owner did not take the message.
+    bool Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) const;
     /// The main status line.
     void Main(int mainState) const;
     /// One row of the status tab, with why it is in that state when that is known.
@@ -47,6 +64,7 @@ class StatusPoster {
   private:
     platform::TargetHandle owner_;
     StatusReasons* reasons_;
+    LostMessages* lost_;
 };
 
 }  // namespace core
