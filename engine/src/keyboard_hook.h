@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ormcs/ormcs_services.h"
 #include "platform/keyboard_input.h"
 #include "platform/message_registry.h"
 
@@ -11,8 +12,8 @@
 /// only watched, never swallowed.
 namespace engine {
 
-/// Message posted for every key event.
-inline constexpr std::uint32_t kHookKeyMessage = 0x82BC;
+/// Message posted for every key event (the number the library's header gives its users).
+inline constexpr std::uint32_t kHookKeyMessage = ORMCS_WM_RIG_HOOK_KEY;
 
 /// Posts one key event to `target` (false when the target is gone).
 bool PostHookKey(platform::TargetHandle target, const platform::KeyEvent& event);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ormcs/ormcs_services.h"
+
 namespace core {
 
 /// Message numbers shared by the run loop, the library's hook and the front ends.
@@ -20,7 +22,7 @@ enum RigMessage : std::uint32_t {
     WM_RIG_SHOW = 0x8329,
     WM_RIG_VEHICLE = 0x832A,
     WM_RIG_PLUGIN_SETUP = 0x832B,
-    WM_RIG_HOOK_KEY = 0x82BC,
+    WM_RIG_HOOK_KEY = ORMCS_WM_RIG_HOOK_KEY,  ///< posted by the library's keyboard hook
 };
 
 /// Main status line (wParam of WM_RIG_MAIN_STATE).
