@@ -1,10 +1,8 @@
 #include "status_view.h"
 
-#include <sys/time.h>
-
 #include <cstdio>
-#include <ctime>
 
+#include "platform/local_time.h"
 #include "platform/text.h"
 
 namespace console {
@@ -44,13 +42,10 @@ std::string StatusView::ApplyMain(int mainState, const std::u16string& gameTitle
 }
 
 std::string TimeStamp() {
-    timeval tv{};
-    ::gettimeofday(&tv, nullptr);
-    std::tm t{};
-    localtime_r(&tv.tv_sec, &t);
+    const platform::LocalTime t = platform::LocalTimeNow();
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", t.tm_hour, t.tm_min, t.tm_sec,
-                  static_cast<int>(tv.tv_usec / 1000));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second,
+                  t.millisecond);
     return buf;
 }
 

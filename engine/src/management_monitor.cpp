@@ -1,12 +1,11 @@
 #include "management_monitor.h"
 
-#include <dlfcn.h>
-
 #include <new>
 #include <string>
 
 #include "fieldbus.h"
 #include "ormcs/effect_record.h"
+#include "platform/dynamic_library.h"
 
 namespace engine {
 
@@ -20,15 +19,15 @@ int ManagementMonitor::Show(std::uintptr_t parent) {
             const std::string path = DriverDirectory() + "/" + kMonitorPluginFile;
             // Loaded once and never unloaded: Qt keeps pointers into the plug-in (its widget
             // classes) for as long as the application lives.
-            void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
+            auto plugin = platform::DynamicLibrary::Open(path);
+            if (!plugin) {
                 return -1;
             }
-            open_ = reinterpret_cast<OrmcsMonitorOpenFn>(dlsym(handle, kMonitorPluginEntry));
+            open_ = plugin->Function<OrmcsMonitorOpenFn>(kMonitorPluginEntry);
             if (open_ == nullptr) {
-                dlclose(handle);
-                return -1;
+                return -1;  // unloaded again as `plugin` goes
             }
+            plugin->KeepLoaded();
         }
     }
     return ShowWith(open_, parent);

@@ -24,7 +24,7 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& path, st
 }
 
 DynamicLibrary::~DynamicLibrary() {
-    if (handle_ != nullptr)
+    if (handle_ != nullptr && !keepLoaded_)
         ::dlclose(handle_);
 }
 

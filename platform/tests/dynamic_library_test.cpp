@@ -1,5 +1,7 @@
 #include "platform/dynamic_library.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,28 @@ TEST(DynamicLibrary, ModuleDirectoryOfMainProgramIsProgramDir) {
     static int anchor;
     EXPECT_EQ(ModuleDirectory(&anchor), ProgramDir().string());
     EXPECT_EQ(ProgramDir(), std::filesystem::path(RIG_BIN_DIR).parent_path() / "tests");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A plug-in whose classes stay referenced after its loader is gone must not be unloaded.
+TEST(DynamicLibrary, KeepLoadedLeavesTheLibraryInPlace) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        auto lib = DynamicLibrary::Open(RIG_STATE_PROBE);
+        ASSERT_NE(lib, nullptr);
+        if (keep)
+            lib->KeepLoaded();
+        lib.reset();
+        void* still = ::dlopen(RIG_STATE_PROBE, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_EQ(still != nullptr, keep);
+        if (still != nullptr)
+            ::dlclose(still);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "core/log_file.h"
 
 #include <cstdarg>
-#include <ctime>
 #include <string>
+
+#include "platform/local_time.h"
 
 namespace core {
 
@@ -16,10 +17,8 @@ bool LogFile::Open(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
     if (file_)
         return true;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const auto path = folder / FileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const platform::LocalTime today = platform::LocalTimeNow();
+    const auto path = folder / FileName(today.year, today.month, today.day);
     // Append mode: created when missing, never truncated, every write at the end, and other
     // programs may read and write the file meanwhile.
     file_ = std::fopen(path.c_str(), "ab");
@@ -45,11 +44,8 @@ void LogFile::Write(int level, bool timePrefix, const char* format, ...) {
     if (!file_ || level > kThreshold)
         return;
     if (timePrefix) {
-        const std::time_t now = std::time(nullptr);
-        std::tm t{};
-        localtime_r(&now, &t);
-        std::fprintf(file_, "%04d/%02d/%02d/%02d:%02d\t", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                     t.tm_hour, t.tm_min);
+        const platform::LocalTime t = platform::LocalTimeNow();
+        std::fprintf(file_, "%04d/%02d/%02d/%02d:%02d\t", t.year, t.month, t.day, t.hour, t.minute);
     }
     char text[260];
     va_list args;

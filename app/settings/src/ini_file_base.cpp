@@ -1,14 +1,18 @@
 #include "settings/ini_file_base.h"
 
-#include "file_io.h"
 #include "settings/ini_document.h"
 
+#include <platform/files.h>
 #include <platform/text.h>
 
 #include <cstring>
 
 namespace settings {
 namespace {
+
+/// Largest settings file read. Real files are a few hundred kilobytes at most; a bigger one is
+/// not a settings file, and reading it whole could exhaust memory.
+constexpr int64_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
 
 /// One lock for every settings file of the process: the profile functions this layer stands in
 /// for serialise the use of a file, and two objects on the same file must not interleave a
@@ -101,7 +105,7 @@ int ParseProfileInt(std::string_view text) {
 }
 
 CIniFileBase::CIniFileBase()
-    : m_doc(std::make_unique<IniDocument>()), m_stamp(std::make_unique<detail::FileStamp>()) {}
+    : m_doc(std::make_unique<IniDocument>()), m_stamp(std::make_unique<platform::FileStamp>()) {}
 
 CIniFileBase::~CIniFileBase() = default;
 
@@ -134,7 +138,7 @@ void CIniFileBase::Refresh() {
         m_state = State::Unreadable;
         return;
     }
-    detail::FileStamp now = detail::StampOf(FsPath());
+    platform::FileStamp now = platform::StampOf(FsPath());
     bool noneWritten = m_generation == g_writeGeneration;
     if (m_state == State::Ok && noneWritten && now == *m_stamp)
         return;
@@ -142,16 +146,16 @@ void CIniFileBase::Refresh() {
         return;
     m_generation = g_writeGeneration;
     std::string bytes;
-    switch (detail::ReadWholeFile(FsPath(), bytes, *m_stamp)) {
-        case detail::ReadStatus::Ok:
+    switch (platform::ReadWholeFile(FsPath(), bytes, *m_stamp, kMaxSettingsFileBytes)) {
+        case platform::ReadStatus::Ok:
             *m_doc = IniDocument::Parse(bytes);
             m_state = State::Ok;
             break;
-        case detail::ReadStatus::Missing:
+        case platform::ReadStatus::Missing:
             *m_doc = IniDocument();
             m_state = State::Missing;
             break;
-        case detail::ReadStatus::Unreadable:
+        case platform::ReadStatus::Unreadable:
             *m_doc = IniDocument();
             m_state = State::Unreadable;
             break;
@@ -235,11 +239,11 @@ bool CIniFileBase::Flush() {
     if (!m_dirty)
         return true;
     m_dirty = false;
-    if (!detail::WriteFileAtomically(FsPath(), m_doc->Serialize())) {
+    if (!platform::WriteFileAtomically(FsPath(), m_doc->Serialize())) {
         m_state = State::Unknown;  // re-read the file as it is on the next access
         return false;
     }
-    *m_stamp = detail::StampOf(FsPath());
+    *m_stamp = platform::StampOf(FsPath());
     m_state = m_stamp->exists ? State::Ok : State::Unknown;
     m_generation = ++g_writeGeneration;  // this copy is current; every other one is not
     return true;

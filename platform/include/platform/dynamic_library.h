@@ -30,10 +30,16 @@ class DynamicLibrary {
     /// The path the library was opened with.
     const std::string& path() const { return path_; }
 
+    /// Keeps the library loaded for the rest of the process even after this object is
+    /// destroyed: for libraries whose code stays referenced from elsewhere (a GUI toolkit keeps
+    /// pointers into a plug-in's widget classes), where unloading would leave those dangling.
+    void KeepLoaded() { keepLoaded_ = true; }
+
   private:
     DynamicLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     void* handle_ = nullptr;
     std::string path_;
+    bool keepLoaded_ = false;
 };
 
 /// Directory of the module (executable or shared library) that contains `addressInModule`,

@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+struct FileStamp;
+}
+
 namespace settings {
 
 class IniDocument;
-namespace detail {
-struct FileStamp;
-}
 
 /// Longest settings-file path kept, in UTF-16 units (a 260-unit buffer with its terminator).
 inline constexpr size_t kMaxIniPath = 259;
@@ -114,7 +115,7 @@ class CIniFileBase : public CFileBase {
 
     std::u16string m_path;
     std::unique_ptr<IniDocument> m_doc;
-    std::unique_ptr<detail::FileStamp> m_stamp;
+    std::unique_ptr<platform::FileStamp> m_stamp;
     State m_state = State::Unknown;
     uint64_t m_generation = 0;  ///< process-wide write count when the copy was taken
     int m_batchDepth = 0;

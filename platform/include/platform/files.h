@@ -1,10 +1,13 @@
 #pragma once
 
+/// @file files.h
+/// @brief Whole-file reads and crash-safe replacement of small files (settings).
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-namespace settings::detail {
+namespace platform {
 
 /// What a file looked like when it was last read; a different stamp means it changed.
 struct FileStamp {
@@ -19,16 +22,14 @@ struct FileStamp {
 
 enum class ReadStatus { Ok, Missing, Unreadable };
 
-/// Largest settings file read. Real files are a few hundred kilobytes at most; a bigger one is
-/// not a settings file, and reading it whole could exhaust memory.
-inline constexpr int64_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
-
 /// Current stamp of `path` (exists == false when there is no such file).
 FileStamp StampOf(const std::filesystem::path& path);
 
 /// Reads a whole regular file. Missing: no file or folder; Unreadable: no permission, not a
-/// regular file, larger than kMaxSettingsFileBytes, or a read error.
-ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp& stamp);
+/// regular file (a FIFO or device is never waited on), larger than `maxBytes`, or a read error.
+/// The cap keeps a huge or growing file from exhausting memory.
+ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp& stamp,
+                         int64_t maxBytes);
 
 /// Replaces `path` with `bytes` so that the file is never seen half-written: the bytes go to a
 /// temporary file in the same folder, are flushed to disk, and the temporary file is renamed
@@ -39,4 +40,4 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, 
 /// untouched on any failure (missing folder, no permission, full disk).
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
-}  // namespace settings::detail
+}  // namespace platform

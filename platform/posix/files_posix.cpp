@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace settings::detail {
+namespace platform {
 namespace {
 
 int64_t Ns(const timespec& ts) {
@@ -72,7 +72,8 @@ FileStamp StampOf(const std::filesystem::path& path) {
     return FromStat(st);
 }
 
-ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp& stamp) {
+ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, FileStamp& stamp,
+                         int64_t maxBytes) {
     bytes.clear();
     stamp = {};
     int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -83,7 +84,7 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, 
     struct stat st {};
     // O_NONBLOCK and the regular-file check keep a FIFO or device named like a settings file
     // from blocking or flooding the reader.
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSettingsFileBytes) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
         return ReadStatus::Unreadable;
     }
     stamp = FromStat(st);
@@ -100,7 +101,7 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, 
         if (n == 0)
             break;
         bytes.append(buf, static_cast<size_t>(n));
-        if (static_cast<int64_t>(bytes.size()) > kMaxSettingsFileBytes) {
+        if (static_cast<int64_t>(bytes.size()) > maxBytes) {
             bytes.clear();
             return ReadStatus::Unreadable;
         }
@@ -157,4 +158,4 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
     return true;
 }
 
-}  // namespace settings::detail
+}  // namespace platform
