@@ -17,19 +17,27 @@ if(RIG_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# rig_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# rig_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [HERMETIC])
 # One GoogleTest executable in <build>/tests, each test case registered with CTest.
+# HERMETIC: each case runs through scripts/hermetic_test.sh, in namespaces of its own, so that
+# processes, shared memory and sockets of other programs on the machine cannot be found.
+set(RIG_HERMETIC_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/hermetic_test.sh)
+
 function(rig_add_gtest name)
     if(NOT RIG_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "HERMETIC" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/testing/loopback_broadcast.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                              BUILD_RPATH "${RIG_BIN_DIR}")
     target_compile_definitions(${name} PRIVATE RIG_BIN_DIR="${RIG_BIN_DIR}"
                                                RIG_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    if(ARG_HERMETIC)
+        # gtest_discover_tests runs the listing and every case through this launcher.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${RIG_HERMETIC_LAUNCHER})
+    endif()
     include(GoogleTest)
     # Each property value must be a single word here: gtest_discover_tests flattens lists, so an
     # empty LABELS or a two-item ENVIRONMENT would shift the name/value pairs and drop the
