@@ -1,14 +1,12 @@
 #include "udp_server.h"
 
-#include <netinet/in.h>
-
 namespace addon {
 
 int CUDPServer::open(std::uint16_t port) {
     if (socket_.valid())
         close();
     platform::Socket s = platform::Socket::Udp();
-    if (!s.valid() || !s.Bind(INADDR_ANY, port))
+    if (!s.valid() || !s.Bind(platform::kAnyAddress, port))
         return 0;
     socket_ = std::move(s);
     open_ = true;

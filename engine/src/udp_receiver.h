@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include <netinet/in.h>
-
 #include "platform/socket.h"
 
 /// Datagram receiver of the board discovery: reassembles STX ... ETX frames per sender, since

@@ -74,6 +74,10 @@ std::vector<ProcessInfo> ListProcesses() {
     return list;
 }
 
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
 bool IsProcessRunning(int pid) {
     if (pid <= 0)
         return false;

@@ -32,10 +32,9 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "board_sim_core.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/socket.h"
 #include "platform/tcp_stream.h"
@@ -124,7 +123,7 @@ class CommandQueue {
 };
 
 void Announce(const std::string& text) {
-    std::printf("%s pid %d\n", text.c_str(), static_cast<int>(::getpid()));
+    std::printf("%s pid %d\n", text.c_str(), platform::CurrentProcessId());
     std::fflush(stdout);
 }
 

@@ -2,8 +2,6 @@
 // game's shared-memory blocks), records a real game's datagrams to a file, or plays such a file
 // back. It can run under a game's executable name so that a game search by process finds it.
 
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>

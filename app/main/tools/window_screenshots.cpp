@@ -4,7 +4,6 @@
 // in use without needing one.
 //
 //   window_screenshots OUTPUT_DIR   (scripts/screenshots.sh runs it under Xvfb)
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +20,7 @@
 #include "main_window.h"
 #include "platform/message_registry.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 using namespace core;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     fs::create_directories(out);
     const fs::path settings =
-        fs::temp_directory_path() / ("rig_shots_" + std::to_string(::getpid()));
+        fs::temp_directory_path() / ("rig_shots_" + std::to_string(platform::CurrentProcessId()));
     fs::create_directories(settings);
     {
         std::FILE* f = std::fopen((settings / "Setting.ini").c_str(), "w");

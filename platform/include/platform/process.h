@@ -25,6 +25,9 @@ std::string ExecutableBaseName(std::string_view argv0);
 /// True while a process with this id exists (a zombie counts as gone).
 bool IsProcessRunning(int pid);
 
+/// The id of the calling process.
+int CurrentProcessId();
+
 /// Reads `size` bytes at `address` of another process into `out`. All or nothing: returns
 /// false (and leaves `out` unspecified) unless every byte was read.
 bool ReadProcessMemory(int pid, uint64_t address, void* out, size_t size);

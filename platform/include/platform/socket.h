@@ -8,6 +8,9 @@
 
 namespace platform {
 
+/// The address that binds a socket to every local interface.
+inline constexpr in_addr_t kAnyAddress = INADDR_ANY;
+
 /// Owner of one socket descriptor (move-only); closed when destroyed.
 class Socket {
   public:
