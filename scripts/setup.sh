@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libsodium-dev libflatbuffers-dev flatbuffers-compiler
-    libevdev-dev
+    libevdev-dev libasound2-dev
     qt6-base-dev
     # scripts/screenshots.sh: a virtual X server, and a font for the window's Japanese texts
     xvfb fonts-ipafont-gothic

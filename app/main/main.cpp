@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/control_program.h"
+#include "desktop_actions.h"
 #include "installed_dialogs.h"
 #include "instance_channel.h"
 #include "main_window.h"
@@ -121,11 +122,13 @@ int main(int argc, char** argv) {
     dc.engine = &program.engine();
     rigwin::InstalledDialogs settingsDialogs(dc);
 
+    rigwin::DesktopActions actions;
     rigwin::WindowOptions wo;
     wo.dialogs = &settingsDialogs;
     wo.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     wo.version = RIG_VERSION;
     wo.settingsDir = opt.settingsDir;
+    wo.actions = &actions;
     rigwin::MainWindow window(program, wo);
     window.SetOnClosed([] { QCoreApplication::quit(); });
 

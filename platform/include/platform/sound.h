@@ -1,7 +1,13 @@
 #pragma once
 
-/// Beep (to be implemented).
+namespace platform {
+
+/// Plays a sine tone of `frequencyHz` for `durationMs` on the default sound device and returns
+/// once it has been heard. Without a usable sound device the call is silent but still takes
+/// `durationMs`, so a caller's rhythm stays the same; the first such failure writes one line to
+/// stderr, later ones stay quiet. Returns whether the tone was played.
 ///
-/// Plays an ALSA tone of a given frequency (Hz) and length (ms); silent, and still taking the
-/// length of time, when there is no sound device.
-namespace platform {}
+/// Lives in the separate `platform_sound` library so that only programs that beep link ALSA.
+bool Beep(unsigned frequencyHz, unsigned durationMs);
+
+}  // namespace platform
