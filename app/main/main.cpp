@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     dc.engine = &program.engine();
     rigwin::InstalledDialogs settingsDialogs(dc);
 
-    rigwin::DesktopActions actions;
+    rigwin::DesktopActions actions(opt.programDir, opt.settingsDir);
     rigwin::WindowOptions wo;
     wo.dialogs = &settingsDialogs;
     wo.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();

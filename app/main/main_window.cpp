@@ -312,6 +312,9 @@ bool MainWindow::event(QEvent* e) {
 void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) {
     if (shutDown_)
         return;
+    // The updater uses the link alone until it ends; the loop restarts after it by itself.
+    if (actions_.HoldsControllerLink() && NeedsControllerLink(msg))
+        return;
     switch (msg) {
         case core::WM_RIG_MAIN_STATE:
             OnMainState(static_cast<int>(w));
@@ -534,7 +537,11 @@ void MainWindow::ActuatorSettingCommand() {
 }
 
 void MainWindow::FirmwareUpdateCommand() {
-    actions_.FirmwareUpdate(this, program_, [this] { program_.RestartSequence(); });
+    actions_.FirmwareUpdate(this, program_, [this] {
+        // The updater may outlive a closed window: a shut-down program stays down.
+        if (!shutDown_)
+            program_.RestartSequence();
+    });
 }
 
 void MainWindow::AboutBox() {

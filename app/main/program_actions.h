@@ -28,6 +28,9 @@ class ProgramActions {
                                 std::function<void()> restart);
     /// Motion was paused (true) or resumed (false) by the hot-key.
     virtual void PauseChanged(bool /*paused*/) {}
+    /// True while an outside program (the firmware updater) has the controller link: the
+    /// window then drops every command that would restart the run loop.
+    virtual bool HoldsControllerLink() const { return false; }
 };
 
 }  // namespace rigwin

@@ -2,6 +2,7 @@
 
 #include <ormcs/actuator_setting.h>
 
+#include "core/status_messages.h"
 #include "platform/text.h"
 
 namespace rigwin {
@@ -75,6 +76,42 @@ std::array<int, 5> SupportRowStates(std::uintptr_t bits, std::intptr_t l) {
     for (size_t r = 0; r < states.size(); ++r)
         states[r] = (bits & (1u << r)) != 0 ? 1 : (l == 0 ? 2 : 0);
     return states;
+}
+
+std::optional<std::filesystem::path> OutsideProgramPath(const std::filesystem::path& programDir,
+                                                        std::u16string_view name,
+                                                        std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<std::filesystem::path> {
+        if (why != nullptr)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (name.empty())
+        return refuse("no program name");
+    for (char16_t c : name) {
+        if (c == u'/' || c == u'\\')
+            return refuse("a program name may not contain a folder");
+        if (c < 0x20 || c == 0x7F)
+            return refuse("a program name may not contain control characters");
+    }
+    if (name.find(u"..") != std::u16string_view::npos)
+        return refuse("a program name may not contain \"..\"");
+    if (name == u".")
+        return refuse("a program name may not be \".\"");
+    return programDir / platform::Utf16ToUtf8(name);
+}
+
+bool NeedsControllerLink(std::uint32_t msg) {
+    switch (msg) {
+        case core::WM_RIG_COM_SETTING:
+        case core::WM_RIG_RECONNECT:
+        case core::WM_RIG_ACTUATOR_SETTING:
+        case core::WM_RIG_FW_UPDATE:
+        case core::WM_RIG_HOOK_KEY:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace rigwin

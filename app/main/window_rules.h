@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,5 +76,17 @@ std::u16string ConnectFailedText(int comType, std::u16string_view ngText,
 /// not supported (2) when `l` is 0, else blank (0); then each row whose bit (0x01..0x10) is set
 /// is supported (1). Bit 0x20 and higher have no row.
 std::array<int, 5> SupportRowStates(std::uintptr_t bits, std::intptr_t l);
+
+/// The program file of an outside program named in Setting.ini (PLUGSETUPEXE, FWUPEXE):
+/// `programDir / name` when `name` is a plain file name. Refused (empty, with the reason in
+/// `why`): an empty name, a separator ('/' or '\\'), "..", or a control character. The settings
+/// file can therefore only choose among the programs of the program folder, never a path.
+std::optional<std::filesystem::path> OutsideProgramPath(const std::filesystem::path& programDir,
+                                                        std::u16string_view name, std::string* why);
+
+/// Whether a window message restarts the run loop or opens a hardware dialog (reconnect, the
+/// hot-keys, the communication, actuator and firmware commands). Such messages are dropped while
+/// an outside program has the controller link.
+bool NeedsControllerLink(std::uint32_t msg);
 
 }  // namespace rigwin

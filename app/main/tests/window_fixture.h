@@ -110,6 +110,7 @@ class WindowTest : public ::testing::Test {
         wo.settingsDir = settingsDir_;
         wo.clock = [this] { return now_.load(); };
         wo.dialogs = dialogs_;
+        wo.actions = windowActions_;
         window_ = std::make_unique<rigwin::MainWindow>(*program_, wo);
         window_->SetOnClosed([this] { closed_ = true; });
         window_->Start();
@@ -139,6 +140,8 @@ class WindowTest : public ::testing::Test {
     std::atomic<std::uint64_t> now_{100000};
     bool closed_ = false;
     rigwin::SettingsDialogs* dialogs_ = nullptr;  ///< null: the stand-in
+    /// The window's program actions; null = the stand-in.
+    rigwin::ProgramActions* windowActions_ = nullptr;
     std::unique_ptr<core::ControlProgram> program_;
     std::unique_ptr<rigwin::MainWindow> window_;
 };
