@@ -3,11 +3,12 @@
 # then starts
 #   - the controller-board simulator on TCP 127.0.0.1:60177,
 #   - the telemetry player sending a synthetic drive as F1 2020 (running as F1_2020.exe),
-#   - the control program's console front end,
+#   - the control program: its window (rigCTL) when a display is present (DISPLAY or
+#     WAYLAND_DISPLAY), else its console front end (rigCTL-console),
 # with settings in a throw-away folder (your own ~/.config/Norvak/ORMIX is not touched).
-# The console prints every status change until the rows reach "Data send: OK"; every two
-# seconds a line shows how many actuator frames the simulator has decoded and the latest
-# position of each axis. Ctrl-C stops everything cleanly.
+# The console prints every status change until the rows reach "Data send: OK"; the window shows
+# them on its status tab. Every two seconds a line shows how many actuator frames the simulator
+# has decoded and the latest position of each axis. Ctrl-C stops everything cleanly.
 #
 # Options (environment): DEMO_SECONDS=N stops by itself after N seconds (0 = run until Ctrl-C);
 # DEMO_SKIP_BUILD=1 uses the existing build; DEMO_BUILD_DIR=DIR takes the programs from DIR/bin.
@@ -71,6 +72,24 @@ pids+=($!)
     done
 ) &
 pids+=($!)
+
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$bin/rigCTL" ]; then
+    # A copy of its own (--instance), so a rigCTL the user runs is neither asked nor disturbed.
+    echo "== control program (window); close it from its tray menu or press Ctrl-C here"
+    window=("$bin/rigCTL" --instance demo)
+    if [ "${DEMO_SECONDS:-0}" != 0 ]; then
+        XDG_CONFIG_HOME="$demo_dir/config" timeout -s INT "$DEMO_SECONDS" "${window[@]}" </dev/null &
+    else
+        XDG_CONFIG_HOME="$demo_dir/config" "${window[@]}" </dev/null &
+    fi
+    window_pid=$!
+    pids+=("$window_pid")
+    # The window starts in the tray where there is one; a second start asks it to show itself.
+    sleep 2
+    XDG_CONFIG_HOME="$demo_dir/config" "${window[@]}" </dev/null || true
+    wait "$window_pid" || true
+    exit 0
+fi
 
 echo "== control program (console front end); Ctrl-C to stop"
 console=("$bin/rigCTL-console")

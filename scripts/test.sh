@@ -11,3 +11,12 @@ cmake --build --preset ci
 # Two cores: the tests mostly wait on sockets and timers, so more jobs than cores pays off.
 ctest --preset ci -j "${TEST_JOBS:-4}"
 bash scripts/fuzz-smoke.sh
+# The Debian package from the same build (sanitizer-linked, so only its layout and
+# dependencies are checked here): built quickly with gzip and its contents listed.
+rm -rf build-ci/package
+cpack --config build-ci/CPackConfig.cmake -G DEB -B build-ci/package \
+    -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >/dev/null
+for deb in build-ci/package/*.deb; do
+    dpkg-deb -f "$deb" Package Version Depends
+    dpkg-deb -c "$deb"
+done
