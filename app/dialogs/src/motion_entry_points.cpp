@@ -1,5 +1,4 @@
-// The motion and user-motion commands: copy the records out of the registry, run the dialog,
-// and on OK put them back and save them.
+// The motion and user-motion commands.
 #include <string>
 #include <vector>
 
@@ -14,25 +13,67 @@
 namespace dialogs {
 namespace {
 
-std::vector<SoftItem> SoftItemsOf(const core::AddonRegistry& registry) {
+std::vector<SoftItem> SoftItemsOf(const core::AddonRegistry* registry) {
     std::vector<SoftItem> items;
-    for (const auto& [key, title] : registry.Games())
+    if (registry == nullptr)
+        return items;
+    for (const auto& [key, title] : registry->Games())
         items.push_back({key, title});
     return items;
 }
 
 std::vector<tagUSER_MOTION_DATA> UserMotionsOf(const core::AddonRegistry& registry) {
-    std::vector<tagUSER_MOTION_DATA> list(static_cast<size_t>(registry.UserMotionCount()));
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!registry.GetUserMotion(static_cast<int>(i), list[i])) {
-            list.resize(i);
+    std::vector<tagUSER_MOTION_DATA> list;
+    for (int i = 0; i < registry.UserMotionCount(); ++i) {
+        tagUSER_MOTION_DATA entry{};
+        if (!registry.GetUserMotion(i, entry))
             break;
-        }
+        list.push_back(entry);
     }
     return list;
 }
 
+QString MotionTitle(const DialogContext& context, std::u16string_view subject) {
+    return ToQt(SubjectTitle(LangText(context.language, settings::LangId::DLG_MAIN_IN_MOTION_SET),
+                             subject));
+}
+
 }  // namespace
+
+bool EditGameMotion(QWidget* parent, const DialogContext& context, const QString& title,
+                    tagSETTING_DATA& setting, const BodySetting& defaultBody,
+                    const ChairSetting& defaultSeat, const BodyBaseSetting& defaultBase,
+                    int supportMotion) {
+    MotionTargets targets;
+    targets.body = &setting.body;
+    targets.seat = &setting.chair;
+    targets.base = &setting.bodyBase;
+    targets.shiftShock = &setting.shiftShock;
+    targets.defaultBody = &defaultBody;
+    targets.defaultSeat = &defaultSeat;
+    targets.defaultBase = &defaultBase;
+    CMotionSettingDlg dialog(context.language, targets, supportMotion, {}, title, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool EditUserMotion(QWidget* parent, const DialogContext& context, const QString& title,
+                    tagUSER_MOTION_DATA& entry, const VehicleInfo& current) {
+    MotionTargets targets;
+    targets.body = &entry.body;
+    targets.seat = &entry.chair;
+    targets.base = &entry.bodyBase;
+    targets.vehicle = &entry.vehicle;
+    targets.currentVehicle = &current;
+    CMotionSettingDlg dialog(context.language, targets, kUserMotionSupportFlags,
+                             SoftItemsOf(context.registry), title, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool EditUserMotionList(QWidget* parent, const DialogContext& context,
+                        std::vector<tagUSER_MOTION_DATA>& list) {
+    CUserMotionSettingDlg dialog(context.language, list, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 bool OpenMotionSetting(QWidget* parent, DialogContext& context, std::u16string_view softKey,
                        std::u16string_view displayName) {
@@ -50,20 +91,8 @@ bool OpenMotionSetting(QWidget* parent, DialogContext& context, std::u16string_v
     if (entry.GetDefaultSettingData(key.c_str(), &defaultBody, &defaultSeat, &defaultBase,
                                     nullptr) == 0)
         return false;
-
-    MotionTargets targets;
-    targets.body = &record.body;
-    targets.seat = &record.chair;
-    targets.base = &record.bodyBase;
-    targets.shiftShock = &record.shiftShock;
-    targets.defaultBody = &defaultBody;
-    targets.defaultSeat = &defaultSeat;
-    targets.defaultBase = &defaultBase;
-    const QString title = ToQt(SubjectTitle(
-        LangText(context.language, settings::LangId::DLG_MAIN_IN_MOTION_SET), displayName));
-    CMotionSettingDlg dialog(context.language, targets, entry.GetSupportMotion(key.c_str()), {},
-                             title, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!EditGameMotion(parent, context, MotionTitle(context, displayName), record, defaultBody,
+                        defaultSeat, defaultBase, entry.GetSupportMotion(key.c_str())))
         return false;
     registry.StoreSetting(key, record);
     return registry.SaveSetting(key);
@@ -79,19 +108,8 @@ bool OpenUserMotionSetting(QWidget* parent, DialogContext& context, int index) {
     VehicleInfo current{};
     if (!registry.GetCurrentGame(current))
         current = VehicleInfo{};
-
-    MotionTargets targets;
-    targets.body = &entry.body;
-    targets.seat = &entry.chair;
-    targets.base = &entry.bodyBase;
-    targets.vehicle = &entry.vehicle;
-    targets.currentVehicle = &current;
-    const QString title =
-        ToQt(SubjectTitle(LangText(context.language, settings::LangId::DLG_MAIN_IN_MOTION_SET),
-                          platform::FixedView(entry.TITLE)));
-    CMotionSettingDlg dialog(context.language, targets, kUserMotionSupportFlags,
-                             SoftItemsOf(registry), title, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!EditUserMotion(parent, context, MotionTitle(context, platform::FixedView(entry.TITLE)),
+                        entry, current))
         return false;
     std::vector<tagUSER_MOTION_DATA> list = UserMotionsOf(registry);
     if (static_cast<size_t>(index) >= list.size())
@@ -106,8 +124,7 @@ bool OpenUserMotionList(QWidget* parent, DialogContext& context) {
         return false;
     core::AddonRegistry& registry = *context.registry;
     std::vector<tagUSER_MOTION_DATA> list = UserMotionsOf(registry);
-    CUserMotionSettingDlg dialog(context.language, list, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!EditUserMotionList(parent, context, list))
         return false;
     registry.SetUserMotions(std::move(list));
     return registry.SaveUserMotion(0, true);

@@ -20,9 +20,13 @@
 #include "platform/text.h"
 #include "qt_text.h"
 #include "settings/ini_file_lang.h"
+#include "shift_shock_dlg.h"
 
 namespace dialogs {
 namespace {
+
+/// Command of the shift-shock menu item, used as the button's identifier.
+constexpr int kShiftShockCommand = 32782;
 
 using settings::LangId;
 
@@ -71,6 +75,10 @@ CMotionSettingDlg::CMotionSettingDlg(const settings::CIniFileLang* lang,
     reset_ = new QPushButton(ToQt(LangText(lang_, LangId::DLG_COMMON_MSG_INIT)));
     reset_->setObjectName(ControlName(1033));
     buttons->addWidget(reset_);
+    // The shift-shock command gets a visible button, so the setting can be reached at all.
+    shiftShockButton_ = new QPushButton(QStringLiteral("シフトショック設定"));
+    shiftShockButton_->setObjectName(ControlName(kShiftShockCommand));
+    buttons->addWidget(shiftShockButton_);
     buttons->addStretch(1);
     auto* ok = new QPushButton(ToQt(LangText(lang_, LangId::DLG_COMMON_MSG_OK)));
     ok->setObjectName(ControlName(1));
@@ -79,7 +87,7 @@ CMotionSettingDlg::CMotionSettingDlg(const settings::CIniFileLang* lang,
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     // Enter must not close the dialog: no button is a default button.
-    for (QPushButton* b : {reset_, ok, cancel})
+    for (QPushButton* b : {reset_, shiftShockButton_, ok, cancel})
         b->setAutoDefault(false);
 
     auto* top = new QVBoxLayout(this);
@@ -87,11 +95,15 @@ CMotionSettingDlg::CMotionSettingDlg(const settings::CIniFileLang* lang,
     top->addLayout(buttons);
 
     connect(reset_, &QPushButton::clicked, this, [this] { ResetToDefaults(); });
+    connect(shiftShockButton_, &QPushButton::clicked, this, [this] { EditShiftShock(); });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 
     if (targets_.defaultBody == nullptr && targets_.defaultSeat == nullptr)
         reset_->hide();
+    // A user motion has no shift shock of its own to edit.
+    if (targets_.shiftShock == nullptr)
+        shiftShockButton_->hide();
     if (targets_.vehicle != nullptr) {
         SortSoftItems(softs_);
         for (size_t i = 0; i < softs_.size(); ++i)
@@ -295,6 +307,13 @@ void CMotionSettingDlg::ShowCurrentVehicle() {
         return;
     SelectSoft(platform::FixedView(targets_.currentVehicle->gameTitle),
                platform::FixedView(targets_.currentVehicle->vehicleName));
+}
+
+void CMotionSettingDlg::EditShiftShock() {
+    if (targets_.shiftShock == nullptr)
+        return;
+    CDlgShiftShock dialog(&shiftShock_, this);
+    dialog.exec();
 }
 
 void CMotionSettingDlg::accept() {

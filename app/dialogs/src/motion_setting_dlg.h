@@ -61,6 +61,9 @@ class CMotionSettingDlg final : public QDialog {
     void ResetToDefaults();
     /// The "current information" button.
     void ShowCurrentVehicle();
+    /// The shift-shock button (soft motions only): edits the working copy, which reaches the
+    /// soft's record only when this dialog is closed with OK.
+    void EditShiftShock();
     /// The OK button: checks the texts, writes the targets and closes; stays open with a
     /// message when a text does not fit its field.
     void accept() override;
@@ -98,6 +101,7 @@ class CMotionSettingDlg final : public QDialog {
     QLineEdit* vehicleName_ = nullptr;
     QPushButton* currentInfo_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QPushButton* shiftShockButton_ = nullptr;
 };
 
 }  // namespace dialogs

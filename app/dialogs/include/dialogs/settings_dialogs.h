@@ -1,13 +1,23 @@
 /// @file settings_dialogs.h
-/// @brief One entry point per settings command of the window program. Each opens its dialog
-/// modally over `parent`, and on OK stores what changed in the registry and in the settings
-/// files. Each returns true only when the dialog was closed with OK and its changes were saved.
+/// @brief One entry point per settings command. Each opens its dialog modally over `parent`
+/// and returns true only when it was closed with OK.
+///
+/// The Edit* functions edit the records they are given, in place and only on OK; the caller
+/// stores and saves them (the window program does). The Open* functions do the whole command
+/// against the registry in `context`: copy the records out, edit, store and save; they return
+/// true when the dialog was closed with OK and the save succeeded.
 ///
 /// The caller suspends the run loop's motion output (motion and user-motion commands) or stops
 /// the run loop (soft setting) around the call, as the run loop requires.
 #pragma once
 
+#include <QString>
+
 #include <string_view>
+#include <vector>
+
+#include <ormcs/setting_data.h>
+#include <ormcs/vehicle_info.h>
 
 #include "dialogs/dialog_context.h"
 
@@ -15,15 +25,43 @@ class QWidget;
 
 namespace dialogs {
 
-/// Motion setting of the soft `softKey`, titled with `displayName`. Opens nothing when the soft
-/// has no record or no addon, or when its addon refuses its default settings.
+/// Motion setting of a soft: its three motion groups and, through the shift-shock button, its
+/// shift shock. The defaults feed the reset button; `supportMotion` is the addon's
+/// GetSupportMotion for the soft.
+bool EditGameMotion(QWidget* parent, const DialogContext& context, const QString& title,
+                    tagSETTING_DATA& setting, const BodySetting& defaultBody,
+                    const ChairSetting& defaultSeat, const BodyBaseSetting& defaultBase,
+                    int supportMotion);
+
+/// Motion setting of one user motion: its groups and the soft and vehicle it is bound to. The
+/// soft-name combo lists the softs of `context.registry` (empty without one); `current` is the
+/// vehicle being driven, for the "current information" button.
+bool EditUserMotion(QWidget* parent, const DialogContext& context, const QString& title,
+                    tagUSER_MOTION_DATA& entry, const VehicleInfo& current);
+
+/// The user-motion list: add, delete and rename. On OK `list` has been replaced.
+bool EditUserMotionList(QWidget* parent, const DialogContext& context,
+                        std::vector<tagUSER_MOTION_DATA>& list);
+
+/// The soft setting (the game's own settings). `defaults` feeds the reset button; `useFlags` is
+/// the addon's GetUseGameSetting. With use flags 0 nothing opens. The management password is
+/// checked against `context.masterPasswordFile` once, on OK.
+bool EditSoftSetting(QWidget* parent, const DialogContext& context, const QString& title,
+                     tagSETTING_DATA& setting, const GameSetting& defaults, int useFlags);
+
+/// The whole motion-setting command for the soft `softKey`, titled with `displayName`. Opens
+/// nothing when the soft has no record or no addon, or when its addon refuses its defaults.
 bool OpenMotionSetting(QWidget* parent, DialogContext& context, std::u16string_view softKey,
                        std::u16string_view displayName);
 
-/// Motion setting of user motion `index` (bound to a soft and a vehicle).
+/// The whole user-motion edit command for user motion `index`.
 bool OpenUserMotionSetting(QWidget* parent, DialogContext& context, int index);
 
-/// The user-motion list: add, delete and rename user motions.
+/// The whole user-motion list command.
 bool OpenUserMotionList(QWidget* parent, DialogContext& context);
+
+/// The whole soft-setting command for the soft `softKey`.
+bool OpenSoftSetting(QWidget* parent, DialogContext& context, std::u16string_view softKey,
+                     std::u16string_view displayName);
 
 }  // namespace dialogs
