@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-ci}"
 command -v xvfb-run >/dev/null || { echo "screenshots: install xvfb (scripts/setup.sh)" >&2; exit 1; }
-targets=(window_screenshots)
+targets=(window_screenshots rigctl-dialogs)
 for addon in addon_f1 addon_forza addon_kartkraft addon_ac addon_iracing addon_race07 addon_gtr2; do
     targets+=("$addon")
 done
@@ -17,4 +17,13 @@ mkdir -p "$root/docs/screenshots"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/bin/window_screenshots" "$root/docs/screenshots"
+# Every settings dialog page, as its command opens it on fresh settings (a throw-away folder).
+settings="$(mktemp -d)"
+trap 'rm -rf "$settings"' EXIT
+for page in motion user-motion user-motion-list soft shift-shock; do
+    ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
+        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$build/bin/rigctl-dialogs" "$page" --settings "$settings" \
+        --screenshot "$root/docs/screenshots/dialog-$page.png"
+done
 ls -l "$root/docs/screenshots"

@@ -1,0 +1,231 @@
+// rigctl-dialogs: opens one settings dialog by name against a settings folder, as the window
+// program would, or renders it into a PNG file. For trying a dialog alone and for screenshots.
+//
+//   rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] [--screenshot FILE]
+//
+// PAGE: motion, user-motion, user-motion-list, soft, shift-shock.
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/addon_registry.h"
+#include "core/ini_settings_store.h"
+#include "dialog_texts.h"
+#include "dialogs/settings_dialogs.h"
+#include "game_setting_dlg.h"
+#include "motion_setting_dlg.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "qt_text.h"
+#include "settings/ini_file_lang.h"
+#include "settings/management_password.h"
+#include "shift_shock_dlg.h"
+#include "user_motion_rows.h"
+#include "user_motion_setting_dlg.h"
+
+namespace {
+
+using namespace dialogs;
+
+struct Options {
+    std::string page;
+    std::filesystem::path settings;
+    std::filesystem::path program;
+    std::u16string soft;
+    std::string screenshot;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] "
+                 "[--screenshot FILE]\n"
+                 "PAGE: motion, user-motion, user-motion-list, soft, shift-shock\n");
+    return 2;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](auto& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--settings") {
+            if (!value(text))
+                return false;
+            o.settings = text;
+        } else if (arg == "--program") {
+            if (!value(text))
+                return false;
+            o.program = text;
+        } else if (arg == "--soft") {
+            if (!value(text))
+                return false;
+            o.soft = platform::Utf8ToUtf16(text);
+        } else if (arg == "--screenshot") {
+            if (!value(o.screenshot))
+                return false;
+        } else if (o.page.empty() && arg.rfind("--", 0) != 0) {
+            o.page = arg;
+        } else {
+            return false;
+        }
+    }
+    return !o.page.empty();
+}
+
+/// Shows `dialog`, lets it lay itself out, and saves what it shows.
+int Render(QDialog& dialog, const std::string& file) {
+    dialog.show();
+    dialog.adjustSize();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const bool saved = dialog.grab().save(QString::fromStdString(file), "PNG");
+    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write",
+                 file.c_str());
+    return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Options o;
+    if (!Parse(argc, argv, o))
+        return Usage();
+    if (o.program.empty())
+        o.program = platform::ProgramDir();
+
+    settings::CIniFileLang language;
+    if (language.BuildPath(o.program) == 1)
+        language.Load();
+    core::IniSettingsStore store(o.settings);
+    core::AddonRegistry registry;
+    registry.SetStore(&store);
+    registry.LoadAddons(o.program / "addon");
+    registry.LoadUserMotions();
+
+    DialogContext context;
+    context.language = &language;
+    context.registry = &registry;
+    context.settingsFolder = o.settings;
+
+    const auto games = registry.Games();
+    std::u16string key = o.soft;
+    std::u16string title;
+    for (const auto& [k, t] : games) {
+        if (key.empty() || k == key) {
+            key = k;
+            title = t;
+            break;
+        }
+    }
+    const bool needsSoft = o.page == "motion" || o.page == "soft" || o.page == "shift-shock";
+    if (needsSoft && title.empty()) {
+        std::fprintf(stderr, "rigctl-dialogs: no soft with an addon and a record\n");
+        return 1;
+    }
+
+    if (o.screenshot.empty()) {
+        bool ok = false;
+        if (o.page == "motion")
+            ok = OpenMotionSetting(nullptr, context, key, title);
+        else if (o.page == "user-motion")
+            ok = OpenUserMotionSetting(nullptr, context, 0);
+        else if (o.page == "user-motion-list")
+            ok = OpenUserMotionList(nullptr, context);
+        else if (o.page == "soft")
+            ok = OpenSoftSetting(nullptr, context, key, title);
+        else
+            return Usage();
+        std::printf("%s\n", ok ? "saved" : "not saved");
+        return 0;
+    }
+
+    // Screenshots: the dialog as the command would open it, shown without running it.
+    tagSETTING_DATA record{};
+    registry.FindSetting(key, record);
+    core::AddonEntry entry;
+    const bool haveAddon = registry.FindAddon(key, entry);
+    tagSETTING_DATA defaults{};
+    if (haveAddon)
+        entry.GetDefaultSettingData(key.c_str(), &defaults.body, &defaults.chair,
+                                    &defaults.bodyBase, &defaults.game);
+    auto titled = [&](settings::LangId id, std::u16string_view subject) {
+        return ToQt(SubjectTitle(LangText(&language, id), subject));
+    };
+
+    if (o.page == "motion") {
+        MotionTargets t;
+        t.body = &record.body;
+        t.seat = &record.chair;
+        t.base = &record.bodyBase;
+        t.shiftShock = &record.shiftShock;
+        t.defaultBody = &defaults.body;
+        t.defaultSeat = &defaults.chair;
+        t.defaultBase = &defaults.bodyBase;
+        const int flags = haveAddon ? entry.GetSupportMotion(key.c_str()) : 0;
+        CMotionSettingDlg dialog(&language, t, flags, {},
+                                 titled(settings::LangId::DLG_MAIN_IN_MOTION_SET, title));
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "user-motion") {
+        tagUSER_MOTION_DATA motion{};
+        if (!registry.GetUserMotion(0, motion)) {
+            motion = NewUserMotion();
+            platform::CopyToFixed(motion.TITLE, NewRowName(0));
+            platform::CopyToFixed(motion.vehicle.gameKey, key);
+            platform::CopyToFixed(motion.vehicle.gameTitle, title);
+            platform::CopyToFixed(motion.vehicle.vehicleName, u"GT3");
+        }
+        std::vector<SoftItem> softs;
+        for (const auto& [k, t] : games)
+            softs.push_back({k, t});
+        MotionTargets t;
+        t.body = &motion.body;
+        t.seat = &motion.chair;
+        t.base = &motion.bodyBase;
+        t.vehicle = &motion.vehicle;
+        CMotionSettingDlg dialog(
+            &language, t, kUserMotionSupportFlags, softs,
+            titled(settings::LangId::DLG_MAIN_IN_MOTION_SET, platform::FixedView(motion.TITLE)));
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "user-motion-list") {
+        std::vector<tagUSER_MOTION_DATA> list;
+        for (int i = 0; i < registry.UserMotionCount(); ++i) {
+            tagUSER_MOTION_DATA e{};
+            if (registry.GetUserMotion(i, e))
+                list.push_back(e);
+        }
+        if (list.empty()) {
+            for (size_t i = 0; i < 2; ++i) {
+                list.push_back(NewUserMotion());
+                platform::CopyToFixed(list.back().TITLE, NewRowName(i));
+            }
+        }
+        CUserMotionSettingDlg dialog(&language, list);
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "soft") {
+        const int flags = haveAddon ? entry.GetUseGameSetting() : 0;
+        CGameSettingDlg dialog(&language, record.game, &defaults.game, flags, {},
+                               titled(settings::LangId::DLG_MAIN_IN_SOFT_SET, title));
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "shift-shock") {
+        CDlgShiftShock dialog(&record.shiftShock);
+        return Render(dialog, o.screenshot);
+    }
+    return Usage();
+}
