@@ -2,9 +2,12 @@
 
 #include "core/status_messages.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "settings/hardware_setting_files.h"
 #include "settings/main_setting.h"
 #include "settings/management_password.h"
+#include "settings/setting_check.h"
+#include "settings/setting_paths.h"
 
 namespace core {
 
@@ -86,6 +89,17 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
                      "the user motions in " + settingsFolder.string() + " could not be read");
     if (ok && main.USE_LOG)
         log_.Open(settingsFolder);
+    // A usable start that still met a missing, unusable or hand-misedited file says so once;
+    // the file itself is left as it is. Every note goes to the log, the first to the row.
+    const std::vector<std::string> notes = settings::ReviewSettingFile(
+        settingsFolder / platform::Utf16ToUtf8(settings::kSettingFileName));
+    for (const auto& note : notes)
+        log_.Write(3, true, "Setting: %s\r\n", note.c_str());
+    if (ok && !notes.empty()) {
+        why = notes.front();
+        if (notes.size() > 1)
+            why += " (" + std::to_string(notes.size() - 1) + " more: rig-settings check)";
+    }
     settingsOk_ = ok;
     PostStep(kStepSettingRead, ok ? kStateOk : kStateFailed, why);
 
@@ -109,7 +123,7 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
 
     if (!ok)
         return false;
-    Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
+    PostStep(kStepSettingRead, kStateOk, why);
     if (paused_) {
         Post(WM_RIG_MAIN_STATE, kMainStopped, 0);
     } else {

@@ -238,6 +238,32 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section,
     return Unquote(std::string_view(lines_[i]).substr(li.valueBegin, li.valueEnd - li.valueBegin));
 }
 
+std::vector<IniDocument::Entry> IniDocument::Entries() const {
+    std::vector<Entry> out;
+    std::string section;
+    bool inSection = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::string& line = lines_[i];
+        const LineInfo& li = info_[i];
+        if (li.kind == Kind::Section) {
+            size_t open = SkipBlanks(line, 0, line.size());
+            size_t close = line.rfind(']');
+            size_t b = SkipBlanks(line, open + 1, close);
+            section = line.substr(b, TrimEnd(line, b, close) - b);
+            inSection = true;
+        } else if (li.kind == Kind::Key && inSection) {
+            size_t p = SkipBlanks(line, 0, line.size());
+            size_t eq = line.find('=', p);
+            std::string key = line.substr(p, TrimEnd(line, p, eq) - p);
+            std::string value(
+                Unquote(std::string_view(line).substr(li.valueBegin, li.valueEnd - li.valueBegin)));
+            bool read = FindKey(platform::LowerKey(section), li.folded) == i;
+            out.push_back({section, std::move(key), std::move(value), read});
+        }
+    }
+    return out;
+}
+
 bool IniDocument::HasSection(std::string_view section) const {
     return FindSection(platform::LowerKey(section)) != std::string::npos;
 }

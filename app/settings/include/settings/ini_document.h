@@ -58,6 +58,16 @@ class IniDocument {
     /// Removes every section of that name with all its lines. False when there was none.
     bool EraseSection(std::string_view section);
 
+    /// One `key=value` line inside a section, with the names as spelt in the file.
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;  ///< trimmed and without surrounding quotes
+        bool read = true;   ///< false for a later duplicate section or key, which is never read
+    };
+    /// Every key line in file order, duplicates included (for checks of hand-edited files).
+    std::vector<Entry> Entries() const;
+
     Encoding encoding() const { return encoding_; }
     const std::vector<std::string>& lines() const { return lines_; }
 
