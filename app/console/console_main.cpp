@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     po.settingsDir = opt.settingsDir;
     po.remoteBlockName = blockName;
     po.escape = &escape;
+    po.notice = [](std::string_view text) { Print(std::string(text)); };
     core::ControlProgram program(po);
     platform::MessageQueue queue;
 

@@ -120,7 +120,7 @@ std::string ShmNameFor(std::string_view name) {
     return "/" + std::string(name);
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t size) {
+std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t size, bool map) {
     std::string posixName = ShmNameFor(name);
     if (posixName.empty() || size == 0)
         return nullptr;
@@ -140,7 +140,8 @@ std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t
             ::shm_unlink(MarkName(posixName).c_str());
             return nullptr;
         }
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+        void* p =
+            map ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0) : nullptr;
         if (p == MAP_FAILED) {
             ::shm_unlink(posixName.c_str());
             ::shm_unlink(MarkName(posixName).c_str());
@@ -196,6 +197,71 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForCopy(std::string_view name) {
     shm->size_ = static_cast<size_t>(st.st_size);
     shm->posixName_ = std::move(posixName);
     return shm;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::OpenUnmapped(std::string_view name) {
+    std::string posixName = ShmNameFor(name);
+    if (posixName.empty())
+        return nullptr;
+    Fd fd(::shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || st.st_size <= 0)
+        return nullptr;
+    std::unique_ptr<SharedMemory> shm(new SharedMemory());
+    shm->fd_ = fd.release();
+    shm->size_ = static_cast<size_t>(st.st_size);
+    shm->posixName_ = std::move(posixName);
+    return shm;
+}
+
+bool SharedMemory::WriteAt(size_t offset, const void* data, size_t size) const {
+    if (fd_ < 0 || data == nullptr || offset > static_cast<size_t>(INT64_MAX))
+        return false;
+    const auto* src = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd_, src + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SharedMemory::Resize(size_t size) const {
+    return fd_ >= 0 && size <= static_cast<size_t>(INT64_MAX) &&
+           ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+namespace {
+
+bool SetByteLock(int fd, short type, size_t offset, size_t length) {
+    struct flock lk {};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = static_cast<off_t>(offset);
+    lk.l_len = static_cast<off_t>(length);
+    // Open-file-description locks: owned by this descriptor, not shared by the whole process,
+    // and independent of the flock() that marks the creator as alive.
+    return ::fcntl(fd, F_OFD_SETLK, &lk) == 0;
+}
+
+}  // namespace
+
+bool SharedMemory::TryLockBytes(size_t offset, size_t length) const {
+    return fd_ >= 0 && length > 0 && SetByteLock(fd_, F_WRLCK, offset, length);
+}
+
+void SharedMemory::UnlockBytes(size_t offset, size_t length) const {
+    if (fd_ >= 0 && length > 0)
+        SetByteLock(fd_, F_UNLCK, offset, length);
 }
 
 size_t SharedMemory::ReadUpTo(size_t offset, void* out, size_t size) const {

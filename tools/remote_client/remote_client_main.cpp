@@ -3,11 +3,13 @@
 //   remote_client [--name NAME] show [--count N] [--interval MS]
 //   remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] [--timeout MS]
 //
-// "show" prints the current frame once per interval. "set" builds a request from the current
-// frame (motion-group keys such as BODY_AMSD_SPEED=120 or CHAIR_RATE_FB=1.5, and GAME_D_TIME),
-// optionally with the save request and a user-motion index, writes it by the frame rotation
-// rule and waits for the acknowledgement. Exit status: 0 acknowledged, 1 not acknowledged or
-// superseded, 2 usage or no block.
+// "show" prints the current frame once per interval. "set" takes the block's request lock (so
+// concurrent clients take turns), builds a request from the current frame (motion-group keys
+// such as BODY_AMSD_SPEED=120 or CHAIR_RATE_FB=1.5, and GAME_D_TIME), optionally with the save
+// request and a user-motion index, writes it by the frame rotation rule and waits for the
+// program's answer, then for the save when one runs. Exit status: 0 applied (and saved, when a
+// save was asked for or the driving time changed), 1 refused, not applied, superseded or not
+// answered, 2 usage or no block, 3 applied but not saved.
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/remote_request_check.h"
 #include "core/remote_setting_block.h"
 #include "platform/text.h"
 
@@ -100,12 +103,13 @@ void Show(const RemoteSettingFrame& f) {
     const RemoteSettingPayload& p = f.payload;
     std::printf(
         "session %d ack %d change %d game \"%s\" user-motion %d speed %.1f rpm %.0f gear %d "
-        "slip %.4f gX %.3f body-speed %d D_TIME %u vehicle \"%s\"\n",
+        "slip %.4f gX %.3f body-speed %d D_TIME %u vehicle \"%s\" answer \"%s\"\n",
         f.session, f.ackTime, f.changeNumber,
         platform::Utf16ToUtf8(platform::FixedView(p.gameKey)).c_str(), p.userMotionIndex,
         p.vehicleStatus.speed, p.vehicleStatus.rpm, p.vehicleStatus.gear, p.slipAngle, p.motion.gX,
         p.body.BODY_AMSD_SPEED, p.game.GAME_D_TIME,
-        platform::Utf16ToUtf8(platform::FixedView(p.vehicleStatus.name)).c_str());
+        platform::Utf16ToUtf8(platform::FixedView(p.vehicleStatus.name)).c_str(),
+        core::DescribeRemoteReply(f.reply).c_str());
     std::fflush(stdout);
 }
 
@@ -174,9 +178,10 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    auto client = core::RemoteSettingClient::Open(name);
+    std::string reason;
+    auto client = core::RemoteSettingClient::Open(name, &reason);
     if (!client) {
-        std::fprintf(stderr, "remote_client: no remote-setting block (is the run loop running?)\n");
+        std::fprintf(stderr, "remote_client: %s (is the run loop running?)\n", reason.c_str());
         return 2;
     }
     RemoteSettingFrame base{};
@@ -184,12 +189,26 @@ int main(int argc, char** argv) {
         for (int i = 0; count <= 0 || i < count; ++i) {
             if (i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-            client->ReadCurrent(base);
+            if (!client->ReadCurrent(base)) {
+                std::printf(
+                    "the block is shorter than its layout (truncated by another program)\n");
+                continue;
+            }
             Show(base);
         }
         return 0;
     }
-    client->ReadCurrent(base);
+    // Other clients following the same rules wait while this request is out, and this one
+    // waits for theirs: no request overwrites another.
+    if (!client->LockRequests(timeoutMs)) {
+        std::printf("not sent: another client's request was still being answered after %d ms\n",
+                    timeoutMs);
+        return 1;
+    }
+    if (!client->ReadCurrent(base)) {
+        std::printf("not sent: the block is shorter than its layout\n");
+        return 1;
+    }
     RemoteSettingPayload request = base.payload;
     for (const std::string& kv : assignments) {
         if (!Assign(request, kv)) {
@@ -202,19 +221,34 @@ int main(int argc, char** argv) {
         request.userMotionIndex = index;
     const RemoteSettingFrame sent = client->SendRequest(base, request);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool applied = false;
     while (std::chrono::steady_clock::now() < deadline) {
-        switch (client->CheckAck(sent)) {
+        core::RemoteReply reply{};
+        switch (client->CheckAck(sent, &reply)) {
             case core::RemoteSettingClient::AckState::Acknowledged:
-                std::printf("acknowledged\n");
-                return 0;
-            case core::RemoteSettingClient::AckState::Superseded:
-                std::printf("superseded by a new session; read the block again\n");
+                applied = true;
+                if (reply.outcome == core::kRemoteSaving)
+                    break;  // wait for the save's result
+                std::printf("%s\n", core::DescribeRemoteReply(reply).c_str());
+                return reply.outcome == core::kRemoteSaveFailed ? 3 : 0;
+            case core::RemoteSettingClient::AckState::Refused:
+                std::printf("%s\n", core::DescribeRemoteReply(reply).c_str());
                 return 1;
+            case core::RemoteSettingClient::AckState::Superseded:
+                std::printf(applied ? "applied; the save's result is unknown: the program applied "
+                                      "its settings afresh meanwhile (new session)\n"
+                                    : "not answered: the program applied its settings afresh "
+                                      "meanwhile (new session); read the block and send again\n");
+                return applied ? 3 : 1;
             case core::RemoteSettingClient::AckState::Pending:
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::printf("no acknowledgement (the program ignores requests it cannot take)\n");
+    if (applied) {
+        std::printf("applied; the save did not finish within %d ms\n", timeoutMs);
+        return 3;
+    }
+    std::printf("no answer within %d ms (is a game being served?)\n", timeoutMs);
     return 1;
 }

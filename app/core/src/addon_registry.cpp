@@ -186,11 +186,20 @@ void AddonRegistry::StoreSetting(std::u16string_view key, const tagSETTING_DATA&
 
 bool AddonRegistry::SaveSetting(std::u16string_view key) {
     const std::u16string lower = platform::LowerKey(key);
-    std::lock_guard lock(mutex_);
-    auto it = settings_.find(lower);
-    if (it == settings_.end() || store_ == nullptr)
-        return false;
-    return store_->SaveGameSetting(lower, it->second);
+    // Writes are serialised (and keep their order) by the file lock; the table lock is held
+    // only while the record is copied, so the run thread never waits for the disk.
+    std::lock_guard fileLock(fileMutex_);
+    tagSETTING_DATA record{};
+    SettingsStore* store;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = settings_.find(lower);
+        if (it == settings_.end() || store_ == nullptr)
+            return false;
+        record = it->second;
+        store = store_;
+    }
+    return store->SaveGameSetting(lower, record);
 }
 
 bool AddonRegistry::LoadSettingWithDefaults(std::u16string_view key,
@@ -221,15 +230,17 @@ std::vector<std::pair<std::u16string, std::u16string>> AddonRegistry::Games() co
 
 bool AddonRegistry::LoadUserMotions() {
     std::vector<tagUSER_MOTION_DATA> list;
-    std::lock_guard lock(mutex_);
-    if (store_ == nullptr) {
-        userMotions_.clear();
-        return true;
+    std::lock_guard fileLock(fileMutex_);
+    SettingsStore* store;
+    {
+        std::lock_guard lock(mutex_);
+        store = store_;
     }
-    if (!store_->LoadUserMotions(list))
+    if (store != nullptr && !store->LoadUserMotions(list))
         return false;
     if (list.size() > static_cast<size_t>(kUserMotionMax))
         list.resize(kUserMotionMax);
+    std::lock_guard lock(mutex_);
     userMotions_ = std::move(list);
     // Room for the largest list, so later edits never reallocate while another thread reads.
     userMotions_.reserve(kUserMotionMax);
@@ -237,10 +248,17 @@ bool AddonRegistry::LoadUserMotions() {
 }
 
 bool AddonRegistry::SaveUserMotion(int index, bool all) {
-    std::lock_guard lock(mutex_);
-    if (store_ == nullptr)
-        return false;
-    return store_->SaveUserMotion(index, userMotions_, all);
+    std::lock_guard fileLock(fileMutex_);
+    std::vector<tagUSER_MOTION_DATA> list;
+    SettingsStore* store;
+    {
+        std::lock_guard lock(mutex_);
+        if (store_ == nullptr)
+            return false;
+        store = store_;
+        list = userMotions_;
+    }
+    return store->SaveUserMotion(index, list, all);
 }
 
 bool AddonRegistry::FindUserMotion(std::u16string_view key, std::u16string_view vehicle, int& index,

@@ -24,6 +24,11 @@ ControlProgram::ControlProgram(ProgramOptions options)
     operation_.SetEscapeKey(options_.escape);
     operation_.SetStatusReasons(&reasons_);
     operation_.SetLostMessages(&lost_);
+    operation_.SetNotice([this](std::string_view text) {
+        log_.Write(1, true, "%.*s", static_cast<int>(text.size()), text.data());
+        if (options_.notice)
+            options_.notice(text);
+    });
 }
 
 ControlProgram::~ControlProgram() {
@@ -130,7 +135,8 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
         StopSequence();
         Post(WM_RIG_STEP_STATE, kStepProcessStart, kStateStarted);
         const int started = operation_.Start(owner_);
-        Post(WM_RIG_STEP_STATE, kStepProcessStart, started ? kStateOk : kStateFailed);
+        PostStep(kStepProcessStart, started ? kStateOk : kStateFailed,
+                 started ? std::string() : operation_.startFailure());
         stopped_ = false;
     }
     return true;
@@ -171,7 +177,8 @@ void ControlProgram::RestartSequence() {
     StopSequence();
     Post(WM_RIG_STEP_STATE, kStepProcessStart, kStateStarted);
     const int started = operation_.Start(owner_);
-    Post(WM_RIG_STEP_STATE, kStepProcessStart, started ? kStateOk : kStateFailed);
+    PostStep(kStepProcessStart, started ? kStateOk : kStateFailed,
+             started ? std::string() : operation_.startFailure());
     stopped_ = false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/motion_limits.h"
+#include "core/remote_request_check.h"
 #include "core/status_messages.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -36,7 +37,8 @@ GameSession::GameSession(EngineApi& engine, AddonRegistry& registry, RemoteSetti
       remote_(remote),
       env_(env),
       status_(status),
-      internal_(internal) {}
+      internal_(internal),
+      saver_(registry) {}
 
 void GameSession::Begin(const MainFlags& flags) {
     flags_ = flags;
@@ -122,6 +124,7 @@ void GameSession::Lose() {
 }
 
 bool GameSession::Tick(const BoardInfo& board, bool firstTick) {
+    CollectSaves();
     if (match_.kind == kMatchPrivateAxis || match_.kind == kMatchPublicAxis)
         return TickAxis();
     return TickPhysics(board, firstTick || needApply_);
@@ -143,55 +146,142 @@ bool GameSession::TickAxis() {
     return true;
 }
 
-bool GameSession::AcceptRemote(const RemoteSettingPayload& r) const {
-    // The block is writable by any local program: take only requests about the game being
-    // served, naming an existing user motion, with values the dialogs could have produced.
-    if (platform::FixedView(r.gameKey) != std::u16string_view(match_.key))
-        return false;
-    if (r.userMotionIndex < -1 || r.userMotionIndex >= registry_.UserMotionCount())
-        return false;
-    // As with the motion fields, the value in use passes even outside the dialog's range (a
-    // hand-edited Setting.ini may hold one): a client that leaves it alone is not refused.
-    if (r.game.GAME_D_TIME != match_.setting.game.GAME_D_TIME &&
-        !DrivingTimeInDialogRange(r.game.GAME_D_TIME)) {
-        return false;
+void GameSession::Notice(std::string_view text) const {
+    if (env_.notice)
+        env_.notice(text);
+}
+
+void GameSession::PostMotionSetOk() const {
+    // After a failed save the row keeps the failed state and its reason, posted once.
+    if (!saveFailed_)
+        status_.Step(kStepMotionSet, kStateOk);
+}
+
+void GameSession::TakeRemoteChange() {
+    if (!remote_.ReceiveChange(request_)) {
+        PostMotionSetOk();
+        return;
     }
-    return MotionGroupsInDialogRange(r.body, r.chair, r.bodyBase, &appliedBody_, &appliedChair_,
-                                     &appliedBase_);
+    RemoteRequestContext context;
+    context.gameKey = match_.key;
+    context.userMotionCount = registry_.UserMotionCount();
+    context.drivingTimeInUse = match_.setting.game.GAME_D_TIME;
+    context.body = &appliedBody_;
+    context.chair = &appliedChair_;
+    context.bodyBase = &appliedBase_;
+    const RemoteReply verdict = CheckRemoteRequest(request_, context);
+    if (verdict.outcome != kRemoteApplied) {
+        // Nothing of a refused request is kept: the next publication writes the applied
+        // values over it, so it cannot spoil the next client's request.
+        remote_.Answer(verdict);
+        Notice("remote request " + std::to_string(remote_.changeNumber()) + " " +
+               DescribeRemoteReply(verdict));
+        PostMotionSetOk();
+        return;
+    }
+    ApplyRemote();
 }
 
 void GameSession::ApplyRemote() {
     tagSETTING_DATA& setting = match_.setting;
+    SaveJob job;
+    job.session = remote_.session();
+    job.change = remote_.changeNumber();
+    bool save = false;
     if (request_.game.GAME_D_TIME != setting.game.GAME_D_TIME) {
         // Kept in the run's copy too, so the new limit applies at once and is published.
         setting.game.GAME_D_TIME = request_.game.GAME_D_TIME;
         registry_.StoreSetting(match_.key, setting);
-        registry_.SaveSetting(match_.key);
+        platform::CopyToFixed(job.gameKey, match_.key);
+        save = true;
     }
-    if (engine_.SetStateControlMicon(&request_.body, &request_.chair, &request_.bodyBase,
-                                     &setting.shiftShock) == -1) {
+    const bool applied =
+        engine_.SetStateControlMicon(&request_.body, &request_.chair, &request_.bodyBase,
+                                     &setting.shiftShock) != -1;
+    if (applied) {
+        // The block shows what the engine runs, saved or not.
+        appliedBody_ = request_.body;
+        appliedChair_ = request_.chair;
+        appliedBase_ = request_.bodyBase;
+        if (request_.saveRequest) {
+            if (request_.userMotionIndex == -1) {
+                setting.body = request_.body;
+                setting.chair = request_.chair;
+                setting.bodyBase = request_.bodyBase;
+                registry_.StoreSetting(match_.key, setting);
+                appliedIndex_ = -1;
+                platform::CopyToFixed(job.gameKey, match_.key);
+            } else {
+                registry_.SetUserMotionGroups(request_.userMotionIndex, request_.body,
+                                              request_.chair, request_.bodyBase);
+                job.userMotion = request_.userMotionIndex;
+            }
+            save = true;
+        }
+        payload_.userMotionIndex = appliedIndex_;
+        payload_.body = appliedBody_;
+        payload_.chair = appliedChair_;
+        payload_.bodyBase = appliedBase_;
+    }
+    RemoteReply reply{applied ? kRemoteApplied : kRemoteApplyFailed, 0, 0};
+    if (save) {
+        // The save runs on the saver's thread; its result is reported by a later tick.
+        if (saver_.Post(job)) {
+            if (applied)
+                reply.outcome = kRemoteSaving;
+        } else {
+            saveFailed_ = true;
+            Notice("remote request " + std::to_string(job.change) +
+                   ": not saved, too many saves are waiting");
+            status_.Step(kStepMotionSet, kStateFailed, "not saved: too many saves are waiting");
+            if (applied)
+                reply = RemoteReply{kRemoteSaveFailed, kSaveFailedQueueFull, 0};
+        }
+    }
+    remote_.Answer(reply);
+    if (!applied) {
+        Notice("remote request " + std::to_string(job.change) + " " + DescribeRemoteReply(reply));
         status_.Step(kStepMotionSet, kStateFailed);
         return;
     }
-    if (request_.saveRequest) {
-        if (request_.userMotionIndex == -1) {
-            setting.body = request_.body;
-            setting.chair = request_.chair;
-            setting.bodyBase = request_.bodyBase;
-            registry_.StoreSetting(match_.key, setting);
-            appliedBody_ = request_.body;
-            appliedChair_ = request_.chair;
-            appliedBase_ = request_.bodyBase;
-            appliedIndex_ = -1;
-            remote_.Publish(request_, true);
-            registry_.SaveSetting(match_.key);
-        } else {
-            registry_.SetUserMotionGroups(request_.userMotionIndex, request_.body, request_.chair,
-                                          request_.bodyBase);
-            registry_.SaveUserMotion(request_.userMotionIndex, false);
+    PostMotionSetOk();
+}
+
+void GameSession::ReportSave(const SaveResult& r) {
+    RemoteReply reply{kRemoteSaved, 0, 0};
+    if (!r.ok()) {
+        reply = RemoteReply{kRemoteSaveFailed,
+                            r.gameSaved ? kSaveFailedUserMotion : kSaveFailedGame, 0};
+        std::string what;
+        if (!r.gameSaved) {
+            what =
+                "the settings of game " + platform::Utf16ToUtf8(platform::FixedView(r.job.gameKey));
         }
+        if (!r.motionSaved) {
+            if (!what.empty())
+                what += " and ";
+            what += "user motion " + std::to_string(r.job.userMotion);
+        }
+        const std::string text = "saving " + what +
+                                 " failed (the settings file could not be written); the values "
+                                 "stay applied but are not stored";
+        Notice("remote request " + std::to_string(r.job.change) + ": " + text);
+        status_.Step(kStepMotionSet, kStateFailed, text);
     }
-    status_.Step(kStepMotionSet, kStateOk);
+    saveFailed_ = !r.ok();
+    // The answer goes to the client that asked, when its request is still the last one taken.
+    remote_.UpdateAnswer(r.job.session, r.job.change, reply);
+}
+
+void GameSession::CollectSaves() {
+    SaveResult result;
+    while (saver_.TakeResult(result))
+        ReportSave(result);
+}
+
+void GameSession::FinishSaves() {
+    saver_.WaitIdle();
+    CollectSaves();
 }
 
 bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
@@ -237,15 +327,11 @@ bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
                                                        &setting.bodyBase, &setting.shiftShock);
             full = r != -1;
         }
+        saveFailed_ = false;
         status_.Step(kStepMotionSet, full ? kStateOk : kStateFailed);
         needApply_ = false;
     } else {
-        auto accept = [this](const RemoteSettingPayload& r) { return AcceptRemote(r); };
-        if (remote_.ReceiveChange(request_, accept)) {
-            ApplyRemote();
-        } else {
-            status_.Step(kStepMotionSet, kStateOk);
-        }
+        TakeRemoteChange();
     }
 
     internal_.motion = sample_.motion;
@@ -275,6 +361,12 @@ bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
     payload_.slipAngle = slip_;
     payload_.game = setting.game;
     remote_.Publish(payload_, full);
+    if (remote_.repairs() != reportedRepairs_) {
+        reportedRepairs_ = remote_.repairs();
+        Notice(
+            "the remote-setting block was truncated or its header overwritten by another "
+            "program; restored");
+    }
 
     if (!failed)
         CheckDrivingTime();

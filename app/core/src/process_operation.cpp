@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/status_messages.h"
 #include "platform/thread.h"
 
 namespace core {
@@ -23,12 +24,23 @@ void CProcessOperation::SetEscapeKey(EscapeKeyPresser* escape) {
     escape_ = escape;
 }
 
+void CProcessOperation::SetNotice(std::function<void(std::string_view)> notice) {
+    notice_ = std::move(notice);
+}
+
 int CProcessOperation::Start(platform::TargetHandle owner) {
     if (thread_.joinable() || owner == 0)
         return 0;
     motionEnabled_.store(1);
-    if (!remote_.Open())
-        return 0;
+    std::string reason;
+    const bool blockOpen = remote_.Open(&reason);
+    if (!blockOpen) {
+        reason += "; retrying every " + std::to_string(kBlockRetryMs / 1000) + " s";
+        if (notice_)
+            notice_("run loop not started: " + reason);
+    }
+    SetStartFailure(blockOpen ? std::string() : reason);
+    blockOpen_.store(blockOpen);
     stop_.store(0);
     lastEnd_ = RunEndSummary{};
     RunEnvironment env;
@@ -38,13 +50,54 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.passwordCheck = passwordCheck_;
     env.escape = escape_;
     env.lostMessages = lostMessages_;
+    env.notice = notice_;
     try {
         thread_ = std::thread(&CProcessOperation::RunThread, this, std::move(env));
     } catch (const std::system_error&) {
         remote_.Close();
+        blockOpen_.store(false);
         return 0;
     }
-    return 1;
+    return blockOpen ? 1 : 0;
+}
+
+std::string CProcessOperation::startFailure() const {
+    std::lock_guard lock(startFailureMutex_);
+    return startFailure_;
+}
+
+void CProcessOperation::SetStartFailure(std::string text) {
+    std::lock_guard lock(startFailureMutex_);
+    startFailure_ = std::move(text);
+}
+
+bool CProcessOperation::WaitForBlock(const RunEnvironment& env) {
+    // The name is taken (another copy, a client, a file of another program): try again every
+    // few seconds until it is free or the run is stopped.
+    StatusPoster status(env.owner, env.reasons, env.lostMessages);
+    std::string lastReason;
+    for (;;) {
+        for (int waited = 0; waited < kBlockRetryMs; waited += 50) {
+            if (stop_.load())
+                return false;
+            platform::SleepMs(50);
+        }
+        status.Step(kStepProcessStart, kStateStarted);
+        std::string reason;
+        if (remote_.Open(&reason)) {
+            SetStartFailure({});
+            blockOpen_.store(true);
+            status.Step(kStepProcessStart, kStateOk);
+            if (env.notice)
+                env.notice("run loop started: the remote-setting block is free again");
+            return true;
+        }
+        SetStartFailure(reason);
+        status.Step(kStepProcessStart, kStateFailed, reason);
+        if (reason != lastReason && env.notice)
+            env.notice("run loop not started: " + reason);
+        lastReason = reason;
+    }
 }
 
 RunEndSummary CProcessOperation::Stop() {
@@ -58,6 +111,7 @@ RunEndSummary CProcessOperation::Stop() {
     }
     const bool blockWasOpen = remote_.IsOpen();
     remote_.Close();
+    blockOpen_.store(false);
     summary.blockRemoved = blockWasOpen && !remote_.IsOpen();
     return summary;
 }
@@ -66,6 +120,10 @@ void CProcessOperation::RunThread(RunEnvironment env) {
     platform::SetCurrentThreadName("rig-run");
     // Time-critical when the system allows it; otherwise the loop carries on at normal priority.
     platform::RequestRealtimePriority();
+    if (!blockOpen_.load() && !WaitForBlock(env)) {
+        lastEnd_ = RunEndSummary{};  // stopped while waiting: no run was going
+        return;
+    }
     RunMachine machine(engine_, registry_, remote_, std::move(env));
     machine.Begin();
     for (;;) {

@@ -1,7 +1,8 @@
 #include "core/remote_setting_block.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -9,22 +10,50 @@ namespace core {
 
 namespace {
 
-unsigned char* Bytes(void* p) {
-    return static_cast<unsigned char*>(p);
-}
-const unsigned char* Bytes(const void* p) {
-    return static_cast<const unsigned char*>(p);
+constexpr std::size_t kFrameLengthOffset = offsetof(RemoteSettingBlockLayout, frameLength);
+
+constexpr std::size_t kPadOffset = offsetof(RemoteSettingBlockLayout, pad1);
+constexpr std::uint8_t kZeroPad[3] = {0, 0, 0};
+
+// The header after the selector: three zero bytes and the frame length.
+bool WriteHeaderTail(const platform::SharedMemory& shm) {
+    const std::int32_t length = kRemoteFrameLength;
+    return shm.WriteAt(kPadOffset, kZeroPad, sizeof kZeroPad) &&
+           shm.WriteAt(kFrameLengthOffset, &length, sizeof length);
 }
 
-// The selector byte is the publication point of a frame: the frame's bytes must be visible
-// before the new selector is, for readers in other processes too.
-std::uint8_t LoadSelector(const void* block) {
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return *static_cast<const volatile std::uint8_t*>(block);
+bool ReadSelector(const platform::SharedMemory& shm, std::uint8_t& selector) {
+    return shm.ReadAt(0, &selector, sizeof selector);
 }
-void StoreSelector(void* block, std::uint8_t value) {
-    std::atomic_thread_fence(std::memory_order_release);
-    *static_cast<volatile std::uint8_t*>(block) = value;
+
+bool IsApplied(std::uint8_t outcome) {
+    return outcome == kRemoteApplied || outcome == kRemoteSaving || outcome == kRemoteSaved ||
+           outcome == kRemoteSaveFailed;
+}
+
+// Holds the frame lock of a block for one read-and-rotate.
+class FrameLock {
+  public:
+    explicit FrameLock(const platform::SharedMemory& shm)
+        : shm_(shm), held_(shm.TryLockBytes(kRemoteFrameLockByte, 1)) {}
+    ~FrameLock() {
+        if (held_)
+            shm_.UnlockBytes(kRemoteFrameLockByte, 1);
+    }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    const platform::SharedMemory& shm_;
+    bool held_;
+};
+
+std::string ObjectDescription(const std::string& name) {
+    const std::string posix = platform::ShmNameFor(name);
+    if (posix.empty())
+        return "\"" + name + "\"";
+    return "\"" + name + "\" (/dev/shm" + posix + ")";
 }
 
 }  // namespace
@@ -33,19 +62,21 @@ std::int32_t RemoteClockMs() {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::NowMs()));
 }
 
-void ReadCurrentFrame(const void* block, RemoteSettingFrame& out) {
-    const std::uint8_t sel = LoadSelector(block);
-    std::memcpy(&out, Bytes(block) + CurrentFrameOffset(sel), sizeof out);
-    std::atomic_thread_fence(std::memory_order_acquire);
+bool ReadCurrentFrame(const platform::SharedMemory& shm, RemoteSettingFrame& out) {
+    std::uint8_t sel = 0;
+    return ReadSelector(shm, sel) && shm.ReadAt(CurrentFrameOffset(sel), &out, sizeof out);
 }
 
-void WriteNextFrame(void* block, const void* bytes, std::size_t count) {
-    if (count > sizeof(RemoteSettingFrame))
-        count = sizeof(RemoteSettingFrame);
-    const std::uint8_t next = NextFrameSelector(LoadSelector(block));
-    std::memcpy(Bytes(block) + FrameOffset(next), bytes, count);
-    StoreSelector(block, next);
+bool WriteNextFrame(const platform::SharedMemory& shm, const RemoteSettingFrame& frame) {
+    std::uint8_t sel = 0;
+    ReadSelector(shm, sel);  // a block cut below its first byte is written from slot B on
+    const std::uint8_t next = NextFrameSelector(sel);
+    // The selector is the publication point: it changes only once the frame is complete.
+    return shm.WriteAt(FrameOffset(next), &frame, sizeof frame) &&
+           shm.WriteAt(0, &next, sizeof next);
 }
+
+// ---- program side ---------------------------------------------------------------------------
 
 RemoteSettingBlock::RemoteSettingBlock(std::string name) : name_(std::move(name)) {}
 
@@ -53,20 +84,33 @@ RemoteSettingBlock::~RemoteSettingBlock() {
     Close();
 }
 
-bool RemoteSettingBlock::Open() {
-    if (shm_)
+bool RemoteSettingBlock::Open(std::string* reason) {
+    if (shm_) {
+        if (reason)
+            *reason = "the remote-setting block " + ObjectDescription(name_) + " is already open";
         return false;
-    auto shm = platform::SharedMemory::Create(name_, kRemoteBlockSize);
-    if (!shm || shm->size() < kRemoteBlockSize)
+    }
+    auto shm = platform::SharedMemory::Create(name_, kRemoteBlockSize, false);
+    if (!shm) {
+        if (reason) {
+            *reason =
+                platform::SharedMemory::Exists(name_)
+                    ? "the remote-setting block " + ObjectDescription(name_) +
+                          " already exists and was not left by this program (another "
+                          "copy runs, a client created it, or another program's file)"
+                    : "the remote-setting block " + ObjectDescription(name_) + " cannot be created";
+        }
         return false;
-    std::memset(shm->data(), 0, kRemoteBlockSize);
-    RemoteSettingBlockLayout header{};
-    header.frameLength = kRemoteFrameLength;
-    std::memcpy(Bytes(shm->data()) + offsetof(RemoteSettingBlockLayout, frameLength),
-                &header.frameLength, sizeof header.frameLength);
-    StoreSelector(shm->data(), kFrameA);
+    }
+    const std::uint8_t selector = kFrameA;
+    if (!WriteHeaderTail(*shm) || !shm->WriteAt(0, &selector, 1)) {
+        if (reason)
+            *reason = "the remote-setting block " + ObjectDescription(name_) + " cannot be written";
+        return false;
+    }
     shm_ = std::move(shm);
-    lastSeen_ = RemoteSettingFrame{};
+    image_ = RemoteSettingFrame{};
+    repairs_ = 0;
     return true;
 }
 
@@ -75,59 +119,96 @@ void RemoteSettingBlock::Close() {
 }
 
 bool RemoteSettingBlock::ReadCurrent(RemoteSettingFrame& out) const {
-    if (!shm_)
+    return shm_ && ReadCurrentFrame(*shm_, out);
+}
+
+bool RemoteSettingBlock::RestoreShape() {
+    bool repaired = false;
+    if (shm_->CurrentSize() != kRemoteBlockSize) {
+        if (!shm_->Resize(kRemoteBlockSize))
+            return false;
+        repaired = true;
+    }
+    // Clients find the block by its header: garbage there locks them all out, so it is put
+    // right before every publication. (The selector is rewritten by the publication itself.)
+    std::uint8_t pad[3] = {};
+    std::int32_t length = 0;
+    if (!shm_->ReadAt(kPadOffset, pad, sizeof pad) ||
+        !shm_->ReadAt(kFrameLengthOffset, &length, sizeof length))
         return false;
-    ReadCurrentFrame(shm_->data(), out);
+    if (std::memcmp(pad, kZeroPad, sizeof pad) != 0 || length != kRemoteFrameLength) {
+        if (!WriteHeaderTail(*shm_))
+            return false;
+        repaired = true;
+    }
+    if (repaired)
+        ++repairs_;
     return true;
 }
 
-bool RemoteSettingBlock::WriteNext(const void* bytes, std::size_t count) {
+bool RemoteSettingBlock::WriteImage() {
     if (!shm_)
         return false;
-    WriteNextFrame(shm_->data(), bytes, count);
-    return true;
+    FrameLock lock(*shm_);
+    if (!lock.held())
+        return false;
+    if (!RestoreShape())
+        return false;
+    // A request that arrived since this tick looked is not overwritten: the next tick takes it.
+    if (ReadCurrentFrame(*shm_, scratch_) && scratch_.session == image_.session &&
+        scratch_.changeNumber != image_.changeNumber)
+        return false;
+    return WriteNextFrame(*shm_, image_);
 }
 
 bool RemoteSettingBlock::Publish(const RemoteSettingPayload& payload, bool full) {
-    if (!ReadCurrent(scratch_))
+    if (!shm_)
         return false;
+    image_.payload = payload;
+    image_.payload.saveRequest = 0;
     if (full) {
-        scratch_.payload = payload;
-        scratch_.payload.saveRequest = 0;
         std::int32_t session = RemoteClockMs();
         // Two full rewrites within one millisecond would keep the session number, and a
         // client request built on the older frame would then be taken as current.
-        if (session == lastSeen_.session)
+        if (session == image_.session)
             ++session;
-        scratch_.session = session;
-        scratch_.ackTime = 0;
-        scratch_.changeNumber = 0;
-    } else {
-        std::memcpy(Bytes(&scratch_.payload) + kRemoteLiveOffset,
-                    Bytes(&payload) + kRemoteLiveOffset,
-                    sizeof(RemoteSettingPayload) - kRemoteLiveOffset);
+        image_.session = session;
+        image_.ackTime = 0;
+        image_.changeNumber = 0;
+        image_.reply = RemoteReply{kRemotePublished, 0, 0};
     }
-    WriteNext(&scratch_, sizeof scratch_);
-    if (full)
-        lastSeen_ = scratch_;
+    return WriteImage();
+}
+
+bool RemoteSettingBlock::ReceiveChange(RemoteSettingPayload& out) {
+    if (!shm_ || !ReadCurrentFrame(*shm_, scratch_))
+        return false;
+    if (scratch_.session != image_.session || scratch_.changeNumber == image_.changeNumber)
+        return false;
+    image_.changeNumber = scratch_.changeNumber;
+    // Until answered, the image says the request is being looked at (never "waiting": that is
+    // what clients write).
+    image_.reply = RemoteReply{kRemoteRefused, kRefusedNone, 0};
+    out = scratch_.payload;
     return true;
 }
 
-bool RemoteSettingBlock::PeekChange() {
-    if (!ReadCurrent(scratch_))
-        return false;
-    return scratch_.session == lastSeen_.session && scratch_.changeNumber != lastSeen_.changeNumber;
+void RemoteSettingBlock::Answer(RemoteReply reply) {
+    image_.reply = reply;
+    if (IsApplied(reply.outcome)) {
+        std::int32_t now = RemoteClockMs();
+        // 0 means "never acknowledged" to a client; a clock reading of 0 must not look like that.
+        if (now == 0)
+            now = 1;
+        image_.ackTime = now;
+    }
 }
 
-bool RemoteSettingBlock::Acknowledge() {
-    std::int32_t now = RemoteClockMs();
-    // 0 means "never acknowledged" to a client; a clock reading of 0 must not look like that.
-    if (now == 0)
-        now = 1;
-    scratch_.ackTime = now;
-    if (!WriteNext(&scratch_, kRemoteAckBytes))
+bool RemoteSettingBlock::UpdateAnswer(std::int32_t session, std::int32_t change,
+                                      RemoteReply reply) {
+    if (session != image_.session || change != image_.changeNumber)
         return false;
-    lastSeen_ = scratch_;
+    image_.reply = reply;
     return true;
 }
 
@@ -136,20 +217,59 @@ bool RemoteSettingBlock::Clear() {
     return Publish(kEmpty, true);
 }
 
-std::unique_ptr<RemoteSettingClient> RemoteSettingClient::Open(const std::string& name) {
-    auto shm = platform::SharedMemory::Open(name, true);
-    if (!shm || shm->size() < kRemoteBlockSize)
+// ---- client side ----------------------------------------------------------------------------
+
+std::unique_ptr<RemoteSettingClient> RemoteSettingClient::Open(const std::string& name,
+                                                               std::string* reason) {
+    auto shm = platform::SharedMemory::OpenUnmapped(name);
+    if (!shm) {
+        if (reason)
+            *reason = "no remote-setting block " + ObjectDescription(name);
         return nullptr;
+    }
+    if (shm->CurrentSize() < kRemoteBlockSize) {
+        if (reason)
+            *reason = "the remote-setting block " + ObjectDescription(name) +
+                      " is smaller than its layout";
+        return nullptr;
+    }
     std::int32_t length = 0;
-    std::memcpy(&length, Bytes(shm->data()) + offsetof(RemoteSettingBlockLayout, frameLength),
-                sizeof length);
-    if (length != kRemoteFrameLength)
+    if (!shm->ReadAt(kFrameLengthOffset, &length, sizeof length) || length != kRemoteFrameLength) {
+        if (reason)
+            *reason = "the remote-setting block " + ObjectDescription(name) +
+                      " does not carry the frame length 2096";
         return nullptr;
+    }
     return std::unique_ptr<RemoteSettingClient>(new RemoteSettingClient(std::move(shm)));
 }
 
-void RemoteSettingClient::ReadCurrent(RemoteSettingFrame& out) const {
-    ReadCurrentFrame(shm_->data(), out);
+RemoteSettingClient::~RemoteSettingClient() {
+    UnlockRequests();
+}
+
+bool RemoteSettingClient::ReadCurrent(RemoteSettingFrame& out) const {
+    return ReadCurrentFrame(*shm_, out);
+}
+
+bool RemoteSettingClient::LockRequests(int timeoutMs) {
+    if (requestLocked_)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (shm_->TryLockBytes(kRemoteRequestLockByte, 1)) {
+            requestLocked_ = true;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void RemoteSettingClient::UnlockRequests() {
+    if (requestLocked_)
+        shm_->UnlockBytes(kRemoteRequestLockByte, 1);
+    requestLocked_ = false;
 }
 
 RemoteSettingFrame RemoteSettingClient::SendRequest(const RemoteSettingFrame& base,
@@ -157,20 +277,35 @@ RemoteSettingFrame RemoteSettingClient::SendRequest(const RemoteSettingFrame& ba
     RemoteSettingFrame frame = base;
     frame.changeNumber =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(base.changeNumber) + 1u);
+    frame.reply = RemoteReply{kRemoteRequestWaiting, 0, 0};
     frame.payload = request;
-    WriteNextFrame(shm_->data(), &frame, sizeof frame);
+    // The program holds the frame lock only for one rotation, so this wait is short; it is
+    // bounded all the same.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        FrameLock lock(*shm_);
+        if (lock.held()) {
+            WriteNextFrame(*shm_, frame);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return frame;
 }
 
-RemoteSettingClient::AckState RemoteSettingClient::CheckAck(const RemoteSettingFrame& sent) const {
+RemoteSettingClient::AckState RemoteSettingClient::CheckAck(const RemoteSettingFrame& sent,
+                                                            RemoteReply* reply) const {
     RemoteSettingFrame now{};
-    ReadCurrent(now);
+    if (!ReadCurrent(now))
+        return AckState::Pending;
     if (now.session != sent.session)
         return AckState::Superseded;
-    if (now.changeNumber == sent.changeNumber && now.ackTime != sent.ackTime) {
+    if (now.changeNumber != sent.changeNumber || now.reply.outcome == kRemoteRequestWaiting)
+        return AckState::Pending;
+    if (reply)
+        *reply = now.reply;
+    if (IsApplied(now.reply.outcome))
         return AckState::Acknowledged;
-    }
-    return AckState::Pending;
+    return AckState::Refused;
 }
 
 }  // namespace core

@@ -173,6 +173,8 @@ RunEndSummary RunMachine::End() {
         engine_.DeleteUDPClient();
     engine_.CloseControlMiconEX();
     linkOpen_ = false;
+    // Saves a client asked for are finished, and failures reported, before the run is over.
+    session_.FinishSaves();
     return summary;
 }
 

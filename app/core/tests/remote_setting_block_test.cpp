@@ -1,11 +1,18 @@
 #include "core/remote_setting_block.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/motion_limits.h"
 #include "platform/clock.h"
@@ -39,41 +46,63 @@ RemoteSettingPayload SamplePayload(int32_t gear) {
     return p;
 }
 
+// The block as another program sees it: raw bytes through a descriptor of its own.
+class RawBlock {
+  public:
+    explicit RawBlock(const std::string& name) : shm_(platform::SharedMemory::OpenUnmapped(name)) {}
+    bool ok() const { return shm_ != nullptr; }
+    uint8_t Selector() const {
+        uint8_t sel = 0;
+        shm_->ReadAt(0, &sel, 1);
+        return sel;
+    }
+    int32_t FrameLength() const {
+        int32_t length = 0;
+        shm_->ReadAt(4, &length, 4);
+        return length;
+    }
+    void Write(size_t offset, const void* bytes, size_t n) {
+        ASSERT_TRUE(shm_->WriteAt(offset, bytes, n));
+    }
+    /// A frame written without any lock, as a client that does not know the locks would.
+    void WriteFrame(const RemoteSettingFrame& f) { ASSERT_TRUE(WriteNextFrame(*shm_, f)); }
+    size_t Size() const { return shm_->CurrentSize(); }
+    bool Truncate(size_t n) { return shm_->Resize(n); }
+
+  private:
+    std::unique_ptr<platform::SharedMemory> shm_;
+};
+
 TEST_F(RemoteSettingBlockTest, OpenLaysOutHeaderAndRefusesSecondOpen) {
     RemoteSettingBlock block(UniqueName("open"));
     ASSERT_TRUE(block.Open());
-    auto raw = platform::SharedMemory::Open(block.name(), false);
-    ASSERT_TRUE(raw);
-    ASSERT_GE(raw->size(), kRemoteBlockSize);
-    const auto* bytes = static_cast<const uint8_t*>(raw->data());
-    EXPECT_EQ(bytes[0], kFrameA);
-    int32_t length = 0;
-    std::memcpy(&length, bytes + 4, 4);
-    EXPECT_EQ(length, 2096);
+    RawBlock raw(block.name());
+    ASSERT_TRUE(raw.ok());
+    EXPECT_EQ(raw.Size(), kRemoteBlockSize);
+    EXPECT_EQ(raw.Selector(), kFrameA);
+    EXPECT_EQ(raw.FrameLength(), 2096);
 
-    // A second copy of the program (same name) cannot start its run loop.
+    // A second copy of the program (same name) cannot start its run loop, and says why.
     RemoteSettingBlock second(block.name());
-    EXPECT_FALSE(second.Open());
+    std::string reason;
+    EXPECT_FALSE(second.Open(&reason));
+    EXPECT_NE(reason.find("/dev/shm/rig_remote_test_open_"), std::string::npos) << reason;
     block.Close();
     EXPECT_TRUE(second.Open());
 }
 
-TEST_F(RemoteSettingBlockTest, WritesRotateThroughFramesAndReadFollowsSelector) {
+TEST_F(RemoteSettingBlockTest, PublicationsRotateThroughFramesAndReadFollowsSelector) {
     RemoteSettingBlock block(UniqueName("rotate"));
     ASSERT_TRUE(block.Open());
-    auto raw = platform::SharedMemory::Open(block.name(), false);
-    ASSERT_TRUE(raw);
-    const auto* sel = static_cast<const uint8_t*>(raw->data());
+    RawBlock raw(block.name());
     // A after the header (1) -> B -> C -> A
     const uint8_t expected[] = {kFrameB, kFrameC, kFrameA, kFrameB};
     for (int i = 0; i < 4; ++i) {
-        RemoteSettingFrame f{};
-        f.session = 100 + i;
-        ASSERT_TRUE(block.WriteNext(&f, sizeof f));
-        EXPECT_EQ(*sel, expected[i]);
+        ASSERT_TRUE(block.Publish(SamplePayload(10 + i), false));
+        EXPECT_EQ(raw.Selector(), expected[i]);
         RemoteSettingFrame back{};
         ASSERT_TRUE(block.ReadCurrent(back));
-        EXPECT_EQ(back.session, 100 + i);
+        EXPECT_EQ(back.payload.vehicleStatus.gear, 10 + i);
     }
     // Reader's rule for unusual selectors: bit 0 first, then bit 1, then bit 2, else A.
     EXPECT_EQ(CurrentFrameOffset(3), 8u);
@@ -94,20 +123,20 @@ TEST_F(RemoteSettingBlockTest, FullAndLivePublication) {
     EXPECT_EQ(f.session, 1000);
     EXPECT_EQ(f.ackTime, 0);
     EXPECT_EQ(f.changeNumber, 0);
+    EXPECT_EQ(f.reply.outcome, kRemotePublished);
     EXPECT_EQ(f.payload.saveRequest, 0);
     EXPECT_EQ(f.payload.body.BODY_AMSD_SPEED, 100);
 
-    // A live publication replaces only vehicle status .. game setting.
+    // A live publication keeps the session and shows the payload it is given (the run loop
+    // passes the groups it applied, which may have changed since the last full one).
     RemoteSettingPayload live = SamplePayload(5);
     live.body.BODY_AMSD_SPEED = 7;
-    live.userMotionIndex = 4;
     clock_.Advance(10);
     ASSERT_TRUE(block.Publish(live, false));
     ASSERT_TRUE(block.ReadCurrent(f));
     EXPECT_EQ(f.session, 1000);
     EXPECT_EQ(f.payload.vehicleStatus.gear, 5);
-    EXPECT_EQ(f.payload.body.BODY_AMSD_SPEED, 100);
-    EXPECT_EQ(f.payload.userMotionIndex, -1);
+    EXPECT_EQ(f.payload.body.BODY_AMSD_SPEED, 7);
 
     // Two full rewrites in the same millisecond still give distinct sessions.
     ASSERT_TRUE(block.Publish(p, true));
@@ -123,69 +152,265 @@ TEST_F(RemoteSettingBlockTest, FullAndLivePublication) {
     EXPECT_EQ(f.payload.vehicleStatus.gear, 0);
 }
 
-TEST_F(RemoteSettingBlockTest, ClientRequestIsAcknowledgedOnceAndStaleOnesIgnored) {
+TEST_F(RemoteSettingBlockTest, RequestsAreAnsweredAndNothingOfARefusedOneStays) {
     RemoteSettingBlock block(UniqueName("client"));
     ASSERT_TRUE(block.Open());
-    ASSERT_TRUE(block.Publish(SamplePayload(1), true));
+    const RemoteSettingPayload applied = SamplePayload(1);
+    ASSERT_TRUE(block.Publish(applied, true));
     auto client = RemoteSettingClient::Open(block.name());
     ASSERT_TRUE(client);
 
-    auto acceptAll = [](const RemoteSettingPayload&) { return true; };
     RemoteSettingPayload got{};
-    EXPECT_FALSE(block.ReceiveChange(got, acceptAll)) << "nothing new yet";
+    EXPECT_FALSE(block.ReceiveChange(got)) << "nothing new yet";
 
     RemoteSettingFrame base{};
-    client->ReadCurrent(base);
+    ASSERT_TRUE(client->ReadCurrent(base));
     RemoteSettingPayload req = base.payload;
-    req.body.BODY_AMSD_SPEED = 42;
+    req.body.BODY_AMSD_SPEED = 999;
     RemoteSettingFrame sent = client->SendRequest(base, req);
     EXPECT_EQ(sent.changeNumber, base.changeNumber + 1);
     EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Pending);
 
-    // A refused request stays unacknowledged and is not looked at again.
-    auto refuse = [](const RemoteSettingPayload&) { return false; };
-    EXPECT_FALSE(block.ReceiveChange(got, refuse));
-    EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Pending);
-    EXPECT_FALSE(block.ReceiveChange(got, acceptAll));
+    // A publication never overwrites a request that has not been looked at yet.
+    EXPECT_FALSE(block.Publish(applied, false));
+    ASSERT_TRUE(block.ReceiveChange(got));
+    EXPECT_EQ(got.body.BODY_AMSD_SPEED, 999);
+    EXPECT_FALSE(block.ReceiveChange(got)) << "a change is taken once";
 
-    client->ReadCurrent(base);
+    // Refused: the client learns which field and why; the block shows the applied value again
+    // and no acknowledge time is written (older clients keep seeing "not acknowledged").
+    const uint16_t speedAt =
+        offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, BODY_AMSD_SPEED);
+    block.Answer(RemoteReply{kRemoteRefused, kRefusedMotionValue, speedAt});
+    ASSERT_TRUE(block.Publish(applied, false));
+    RemoteReply reply{};
+    EXPECT_EQ(client->CheckAck(sent, &reply), RemoteSettingClient::AckState::Refused);
+    EXPECT_EQ(reply.field, speedAt);
+    RemoteSettingFrame now{};
+    ASSERT_TRUE(client->ReadCurrent(now));
+    EXPECT_EQ(now.payload.body.BODY_AMSD_SPEED, 100);
+    EXPECT_EQ(now.ackTime, 0);
+
+    // The next request built on the block carries no trace of the refused value.
+    ASSERT_TRUE(client->ReadCurrent(base));
+    req = base.payload;
+    req.body.BODY_AVG = 20;
     sent = client->SendRequest(base, req);
     clock_.Advance(5);
-    ASSERT_TRUE(block.ReceiveChange(got, acceptAll));
-    EXPECT_EQ(got.body.BODY_AMSD_SPEED, 42);
-    EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Acknowledged);
-    RemoteSettingFrame now{};
-    client->ReadCurrent(now);
+    ASSERT_TRUE(block.ReceiveChange(got));
+    EXPECT_EQ(got.body.BODY_AMSD_SPEED, 100);
+    block.Answer(RemoteReply{kRemoteSaving, 0, 0});
+    RemoteSettingPayload shown = applied;
+    shown.body = got.body;
+    ASSERT_TRUE(block.Publish(shown, false));
+    EXPECT_EQ(client->CheckAck(sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaving);
+    ASSERT_TRUE(client->ReadCurrent(now));
     EXPECT_EQ(now.ackTime, 1005);
-    EXPECT_FALSE(block.ReceiveChange(got, acceptAll)) << "the same change is taken once";
+    EXPECT_EQ(now.payload.body.BODY_AVG, 20) << "the whole applied frame is written back";
+
+    // The save's result reaches the same request; a stale one does not.
+    EXPECT_FALSE(block.UpdateAnswer(block.session(), sent.changeNumber - 1, {kRemoteSaved, 0, 0}));
+    EXPECT_TRUE(block.UpdateAnswer(block.session(), sent.changeNumber,
+                                   {kRemoteSaveFailed, kSaveFailedGame, 0}));
+    ASSERT_TRUE(block.Publish(shown, false));
+    EXPECT_EQ(client->CheckAck(sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaveFailed);
 
     // Change number left unchanged: ignored.
-    auto raw = platform::SharedMemory::Open(block.name(), true);
-    ASSERT_TRUE(raw);
+    RawBlock raw(block.name());
     RemoteSettingFrame same = now;
+    same.changeNumber = block.changeNumber();
     same.payload.body.BODY_AMSD_SPEED = 9;
-    WriteNextFrame(raw->data(), &same, sizeof same);
-    EXPECT_FALSE(block.ReceiveChange(got, acceptAll));
+    raw.WriteFrame(same);
+    EXPECT_FALSE(block.ReceiveChange(got));
 
     // A full rewrite (e.g. a vehicle change) supersedes a pending request.
-    client->ReadCurrent(base);
+    ASSERT_TRUE(client->ReadCurrent(base));
     sent = client->SendRequest(base, req);
     clock_.Advance(5);
     ASSERT_TRUE(block.Publish(SamplePayload(2), true));
     EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Superseded);
-    EXPECT_FALSE(block.ReceiveChange(got, acceptAll));
+    EXPECT_FALSE(block.ReceiveChange(got));
+}
+
+TEST_F(RemoteSettingBlockTest, HeaderGarbageIsRepairedByTheNextPublication) {
+    RemoteSettingBlock block(UniqueName("garbage"));
+    ASSERT_TRUE(block.Open());
+    ASSERT_TRUE(block.Publish(SamplePayload(1), true));
+    RawBlock raw(block.name());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"whole header", {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88}},
+        {"frame length only", {kFrameA, 0, 0, 0, 0x30, 0x08, 0, 0}},
+        {"pad bytes only", {kFrameB, 1, 2, 3, 0x30, 0x08, 0, 0}},
+        {"selector 0", {0, 0, 0, 0, 0x30, 0x08, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw.Write(0, c.bytes.data(), c.bytes.size());
+        const int repairs = block.repairs();
+        const bool lengthSpoiled = c.bytes[4] != 0x30;
+        if (lengthSpoiled) {
+            EXPECT_FALSE(RemoteSettingClient::Open(block.name())) << "clients are locked out";
+        }
+        ASSERT_TRUE(block.Publish(SamplePayload(2), false));
+        EXPECT_EQ(raw.FrameLength(), 2096);
+        const uint8_t sel = raw.Selector();
+        EXPECT_TRUE(sel == kFrameA || sel == kFrameB || sel == kFrameC);
+        EXPECT_EQ(block.repairs(), repairs + (c.bytes[1] != 0 || lengthSpoiled ? 1 : 0));
+        auto client = RemoteSettingClient::Open(block.name());
+        ASSERT_TRUE(client) << "clients get in again";
+        RemoteSettingFrame f{};
+        ASSERT_TRUE(client->ReadCurrent(f));
+        EXPECT_EQ(f.payload.vehicleStatus.gear, 2);
+    }
+}
+
+TEST_F(RemoteSettingBlockTest, TruncatedBlockNeitherFaultsTheProgramNorStaysShort) {
+    RemoteSettingBlock block(UniqueName("truncate"));
+    ASSERT_TRUE(block.Open());
+    ASSERT_TRUE(block.Publish(SamplePayload(1), true));
+    RawBlock raw(block.name());
+    for (size_t size :
+         {size_t{0}, size_t{1}, size_t{7}, size_t{2104}, size_t{4200}, size_t{6295}}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(raw.Truncate(size));
+        RemoteSettingFrame f{};
+        RemoteSettingPayload got{};
+        // Reads come back short instead of faulting; a request cannot be read from the stump.
+        EXPECT_FALSE(block.ReceiveChange(got));
+        if (size < 2104) {
+            EXPECT_FALSE(block.ReadCurrent(f));
+        }
+        const int repairs = block.repairs();
+        ASSERT_TRUE(block.Publish(SamplePayload(static_cast<int32_t>(size % 100)), false));
+        EXPECT_EQ(raw.Size(), kRemoteBlockSize);
+        EXPECT_EQ(block.repairs(), repairs + 1);
+        ASSERT_TRUE(block.ReadCurrent(f));
+        EXPECT_EQ(f.payload.vehicleStatus.gear, static_cast<int32_t>(size % 100));
+        EXPECT_TRUE(RemoteSettingClient::Open(block.name()));
+    }
+    // Grown beyond its layout: cut back.
+    ASSERT_TRUE(raw.Truncate(1 << 20));
+    ASSERT_TRUE(block.Publish(SamplePayload(4), false));
+    EXPECT_EQ(raw.Size(), kRemoteBlockSize);
+}
+
+TEST_F(RemoteSettingBlockTest, ForeignObjectUnderTheNameIsNamedAndNotTaken) {
+    const std::string name = UniqueName("squatter");
+    const std::string posix = platform::ShmNameFor(name);
+    const int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64), 0);
+    ::close(fd);
+    RemoteSettingBlock block(name);
+    std::string reason;
+    EXPECT_FALSE(block.Open(&reason));
+    EXPECT_NE(reason.find("/dev/shm" + posix), std::string::npos) << reason;
+    EXPECT_NE(reason.find("already exists"), std::string::npos) << reason;
+    struct stat st {};
+    ASSERT_EQ(::stat(("/dev/shm" + posix).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 64) << "the other program's object is left as it was";
+    ::shm_unlink(posix.c_str());
+    EXPECT_TRUE(block.Open());
 }
 
 TEST(RemoteSettingClientTest, RefusesMissingOrForeignBlocks) {
     const std::string name = UniqueName("foreign");
-    EXPECT_FALSE(RemoteSettingClient::Open(name));
+    std::string reason;
+    EXPECT_FALSE(RemoteSettingClient::Open(name, &reason));
+    EXPECT_NE(reason.find("no remote-setting block"), std::string::npos) << reason;
     auto small = platform::SharedMemory::Create(name, 100);
     ASSERT_TRUE(small);
-    EXPECT_FALSE(RemoteSettingClient::Open(name)) << "too small for the layout";
+    EXPECT_FALSE(RemoteSettingClient::Open(name, &reason)) << "too small for the layout";
+    EXPECT_NE(reason.find("smaller"), std::string::npos) << reason;
     small.reset();
     auto wrongLength = platform::SharedMemory::Create(name, kRemoteBlockSize);
     ASSERT_TRUE(wrongLength);
-    EXPECT_FALSE(RemoteSettingClient::Open(name)) << "header does not say 2096";
+    EXPECT_FALSE(RemoteSettingClient::Open(name, &reason)) << "header does not say 2096";
+    EXPECT_NE(reason.find("2096"), std::string::npos) << reason;
+}
+
+// Two clients write requests as fast as they can while a program thread takes and answers
+// them, on the real clock: every request a client sent is answered to that client, none is
+// lost to the other client's or the program's writes.
+TEST(RemoteSettingConcurrencyTest, TwoClientsAtOnceEveryRequestIsAnswered) {
+    RemoteSettingBlock block(UniqueName("two"));
+    ASSERT_TRUE(block.Open());
+    RemoteSettingPayload published = SamplePayload(1);
+    ASSERT_TRUE(block.Publish(published, true));
+    std::atomic<bool> clientsDone{false};
+    std::atomic<int> taken{0};
+    std::thread program([&] {
+        // Bounded: the clients finish (each of their waits is bounded) or this gives up.
+        for (int tick = 0; tick < 200000 && !clientsDone.load(); ++tick) {
+            RemoteSettingPayload got{};
+            if (block.ReceiveChange(got)) {
+                ++taken;
+                // Even speeds are refused, odd ones applied, so both answers are exercised.
+                if (got.body.BODY_AVG % 2 == 0) {
+                    block.Answer(RemoteReply{kRemoteRefused, kRefusedMotionValue, 0});
+                } else {
+                    block.Answer(RemoteReply{kRemoteApplied, 0, 0});
+                    published.body = got.body;
+                }
+            }
+            published.vehicleStatus.gear = tick;
+            block.Publish(published, false);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    constexpr int kPerClient = 150;
+    struct Tally {
+        int applied = 0, refused = 0, unanswered = 0, wrongAnswer = 0;
+    };
+    Tally tally[2];
+    auto runClient = [&](int id) {
+        auto client = RemoteSettingClient::Open(block.name());
+        ASSERT_TRUE(client);
+        for (int i = 0; i < kPerClient; ++i) {
+            const int avg = 2 + id * 1000 + i;
+            ASSERT_TRUE(client->LockRequests(5000));
+            RemoteSettingFrame base{};
+            ASSERT_TRUE(client->ReadCurrent(base));
+            RemoteSettingPayload req = base.payload;
+            req.body.BODY_AVG = avg;
+            const RemoteSettingFrame sent = client->SendRequest(base, req);
+            RemoteSettingClient::AckState state = RemoteSettingClient::AckState::Pending;
+            RemoteReply reply{};
+            for (int w = 0; w < 5000 && state == RemoteSettingClient::AckState::Pending; ++w) {
+                state = client->CheckAck(sent, &reply);
+                if (state == RemoteSettingClient::AckState::Pending)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            client->UnlockRequests();
+            if (state == RemoteSettingClient::AckState::Acknowledged) {
+                ++tally[id].applied;
+                tally[id].wrongAnswer += avg % 2 == 0;
+            } else if (state == RemoteSettingClient::AckState::Refused) {
+                ++tally[id].refused;
+                tally[id].wrongAnswer += avg % 2 != 0;
+            } else {
+                ++tally[id].unanswered;
+            }
+        }
+    };
+    std::thread a(runClient, 0);
+    std::thread b(runClient, 1);
+    a.join();
+    b.join();
+    clientsDone.store(true);
+    program.join();
+    for (const Tally& t : tally) {
+        EXPECT_EQ(t.unanswered, 0);
+        EXPECT_EQ(t.wrongAnswer, 0);
+        EXPECT_EQ(t.applied + t.refused, kPerClient);
+    }
+    EXPECT_EQ(taken.load(), 2 * kPerClient) << "each request taken exactly once";
 }
 
 TEST(MotionLimitsTest, AcceptsDialogRangeAndRefusesOutside) {

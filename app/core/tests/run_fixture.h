@@ -122,6 +122,7 @@ class RunFixture : public ::testing::Test {
         env.passwordCheck = [this](std::u16string_view pw) { return pw == password_; };
         env.escape = &escape_;
         env.reasons = &reasons_;
+        env.notice = [this](std::string_view text) { notices_.emplace_back(text); };
         machine_ = std::make_unique<RunMachine>(engine_, registry_, *remote_, env);
         machine_->Begin();
     }
@@ -217,6 +218,7 @@ class RunFixture : public ::testing::Test {
     CountingEscape escape_;
     std::unique_ptr<RunMachine> machine_;
     std::vector<platform::Message> seen_;
+    std::vector<std::string> notices_;  ///< lines the run reported (run thread = test thread)
 };
 
 }  // namespace core

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "run_fixture.h"
 
 #include <cstdlib>
@@ -406,87 +409,153 @@ TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
     EXPECT_EQ(engine_.internalSends, 199);
 }
 
-using RemoteChangeTest = RunFixture;
+class RemoteChangeTest : public RunFixture {
+  protected:
+    /// Runs passes until the program answered `sent` (and, when it applied it, until a save
+    /// that runs has finished); bounded.
+    RemoteSettingClient::AckState Answer(const RemoteSettingClient& client,
+                                         const RemoteSettingFrame& sent, RemoteReply* reply) {
+        RemoteReply r{};
+        auto state = RemoteSettingClient::AckState::Pending;
+        for (int i = 0; i < 5000; ++i) {
+            RunFor(1);
+            state = client.CheckAck(sent, &r);
+            const bool saving =
+                state == RemoteSettingClient::AckState::Acknowledged && r.outcome == kRemoteSaving;
+            if (state != RemoteSettingClient::AckState::Pending && !saving)
+                break;
+            if (saving)  // the saver's thread runs on the real clock
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (reply)
+            *reply = r;
+        return state;
+    }
+    /// The last state posted on a status row.
+    intptr_t LastStep(int row) {
+        intptr_t last = -1;
+        for (const auto& m : Messages()) {
+            if (m.msg == WM_RIG_STEP_STATE && m.wparam == static_cast<uintptr_t>(row))
+                last = m.lparam;
+        }
+        return last;
+    }
+    bool Noticed(const std::string& words) const {
+        for (const std::string& n : notices_) {
+            if (n.find(words) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    void SetDialogRangeGroups() {
+        tagSETTING_DATA s = GameSetting();
+        s.body = BodySetting{0, 100, 100, 100, 10, 0, 1.0, 1.0, 1.0, 0, 0};
+        s.chair.CHAIR_AMSD_SPEED = s.chair.CHAIR_AMSD_ACCEL = s.chair.CHAIR_AMSD_SLOWDOWN = 10;
+        s.chair.CHAIR_AMSD2_SPEED = s.chair.CHAIR_AMSD2_ACCEL = s.chair.CHAIR_AMSD2_SLOWDOWN = 10;
+        s.chair.CHAIR_AVG = 10;
+        s.bodyBase.BODYBASE_F_AMSD_SPEED = s.bodyBase.BODYBASE_F_AMSD_ACCEL = 10;
+        s.bodyBase.BODYBASE_F_AMSD_SLOWDOWN = s.bodyBase.BODYBASE_R_AMSD_SPEED = 10;
+        s.bodyBase.BODYBASE_R_AMSD_ACCEL = s.bodyBase.BODYBASE_R_AMSD_SLOWDOWN = 10;
+        s.bodyBase.BODYBASE_FRONT_MODOSHI = s.bodyBase.BODYBASE_REAR_MODOSHI = 1.0;
+        s.bodyBase.BODYBASE_OVER_F = s.bodyBase.BODYBASE_OVER_R = 1.0;
+        s.bodyBase.BODYBASE_MULTI_4 = s.bodyBase.BODYBASE_MULTI_5 = 1.0;
+        s.bodyBase.BODYBASE_MULTI_7 = s.bodyBase.BODYBASE_MULTI_8 = 1.0;
+        s.bodyBase.BODYBASE_MULTI_9 = 1.0;
+        SetGameSetting(s);
+    }
+    /// Sends one request built on the block as it is now, with `edit` applied.
+    template <typename Edit>
+    RemoteSettingFrame Send(RemoteSettingClient& client, Edit edit) {
+        RemoteSettingFrame base{};
+        EXPECT_TRUE(client.ReadCurrent(base));
+        RemoteSettingPayload req = base.payload;
+        edit(req);
+        return client.SendRequest(base, req);
+    }
+};
 
 TEST_F(RemoteChangeTest, ClientRequestsAreCheckedAppliedAndSaved) {
     tagUSER_MOTION_DATA um{};
     platform::CopyToFixed(um.vehicle.gameKey, u"other.exe");
     store_.motions = {um};
     ASSERT_TRUE(registry_.LoadUserMotions());
-    tagSETTING_DATA s = GameSetting();
-    s.body = BodySetting{0, 100, 100, 100, 10, 0, 1.0, 1.0, 1.0, 0, 0};
-    s.chair.CHAIR_AMSD_SPEED = s.chair.CHAIR_AMSD_ACCEL = s.chair.CHAIR_AMSD_SLOWDOWN = 10;
-    s.chair.CHAIR_AMSD2_SPEED = s.chair.CHAIR_AMSD2_ACCEL = s.chair.CHAIR_AMSD2_SLOWDOWN = 10;
-    s.chair.CHAIR_AVG = 10;
-    s.bodyBase.BODYBASE_F_AMSD_SPEED = s.bodyBase.BODYBASE_F_AMSD_ACCEL = 10;
-    s.bodyBase.BODYBASE_F_AMSD_SLOWDOWN = s.bodyBase.BODYBASE_R_AMSD_SPEED = 10;
-    s.bodyBase.BODYBASE_R_AMSD_ACCEL = s.bodyBase.BODYBASE_R_AMSD_SLOWDOWN = 10;
-    s.bodyBase.BODYBASE_FRONT_MODOSHI = s.bodyBase.BODYBASE_REAR_MODOSHI = 1.0;
-    s.bodyBase.BODYBASE_OVER_F = s.bodyBase.BODYBASE_OVER_R = 1.0;
-    s.bodyBase.BODYBASE_MULTI_4 = s.bodyBase.BODYBASE_MULTI_5 = s.bodyBase.BODYBASE_MULTI_7 = 1.0;
-    s.bodyBase.BODYBASE_MULTI_8 = s.bodyBase.BODYBASE_MULTI_9 = 1.0;
-    SetGameSetting(s);
+    SetDialogRangeGroups();
     GameProcess game(gameName_);
     StartRun(Serial());
     ASSERT_TRUE(RunUntilState(kRunSending, 8000));
     RunFor(50);
     auto client = RemoteSettingClient::Open(remote_->name());
     ASSERT_TRUE(client);
-    // What the program published; every request below starts from it (a refused request stays
-    // in the block, so later frames would carry its spoiled fields).
-    RemoteSettingFrame published{};
-    client->ReadCurrent(published);
 
-    // Requests a client may write but the program must not take: ignored, not acknowledged.
+    // Requests a client may write but the program must not take: refused, with the reason,
+    // and nothing of them stays in the block (every request here is built on the block as it
+    // is, so a value left behind would spoil the next one).
+    constexpr uint16_t kSpeedAt =
+        offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, BODY_AMSD_SPEED);
     struct Bad {
         const char* what;
         void (*spoil)(RemoteSettingPayload&);
+        uint8_t why;
+        uint16_t field;
     };
     const Bad bad[] = {
         {"unknown game",
-         [](RemoteSettingPayload& p) { platform::CopyToFixed(p.gameKey, u"x.exe"); }},
-        {"user motion 1 of 1", [](RemoteSettingPayload& p) { p.userMotionIndex = 1; }},
-        {"user motion -2", [](RemoteSettingPayload& p) { p.userMotionIndex = -2; }},
-        {"speed 0", [](RemoteSettingPayload& p) { p.body.BODY_AMSD_SPEED = 0; }},
-        {"driving time 1001", [](RemoteSettingPayload& p) { p.game.GAME_D_TIME = 1001; }},
+         [](RemoteSettingPayload& p) { platform::CopyToFixed(p.gameKey, u"x.exe"); },
+         kRefusedGameKey, 0},
+        {"user motion 1 of 1", [](RemoteSettingPayload& p) { p.userMotionIndex = 1; },
+         kRefusedUserMotion, 0},
+        {"user motion -2", [](RemoteSettingPayload& p) { p.userMotionIndex = -2; },
+         kRefusedUserMotion, 0},
+        {"speed 999", [](RemoteSettingPayload& p) { p.body.BODY_AMSD_SPEED = 999; },
+         kRefusedMotionValue, kSpeedAt},
+        {"driving time 1001", [](RemoteSettingPayload& p) { p.game.GAME_D_TIME = 1001; },
+         kRefusedDrivingTime, 2076},
     };
     for (const Bad& b : bad) {
-        RemoteSettingFrame base{};
-        client->ReadCurrent(base);
-        RemoteSettingPayload req = published.payload;
-        req.body.BODY_AMSD_SPEED = 42;
-        b.spoil(req);
+        SCOPED_TRACE(b.what);
         const int setStates = engine_.setStates;
-        RemoteSettingFrame sent = client->SendRequest(base, req);
-        RunFor(30);
-        EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Pending) << b.what;
-        EXPECT_EQ(engine_.setStates, setStates) << b.what;
+        const RemoteSettingFrame sent = Send(*client, [&](RemoteSettingPayload& p) {
+            p.body.BODY_AVG = 42;
+            b.spoil(p);
+        });
+        RemoteReply reply{};
+        EXPECT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Refused);
+        EXPECT_EQ(reply.detail, b.why);
+        EXPECT_EQ(reply.field, b.field);
+        EXPECT_EQ(engine_.setStates, setStates);
+        RemoteSettingFrame now{};
+        ASSERT_TRUE(client->ReadCurrent(now));
+        EXPECT_EQ(now.payload.body.BODY_AMSD_SPEED, 100);
+        EXPECT_EQ(now.payload.body.BODY_AVG, 10);
+        EXPECT_EQ(now.payload.userMotionIndex, -1);
     }
+    EXPECT_TRUE(Noticed("refused: BODY_AMSD_SPEED must lie in 1..250"));
 
-    // A good request: applied on the next tick and acknowledged; not saved.
-    RemoteSettingFrame base{};
-    client->ReadCurrent(base);
-    RemoteSettingPayload req = published.payload;
-    req.body.BODY_AMSD_SPEED = 42;
-    RemoteSettingFrame sent = client->SendRequest(base, req);
-    RunFor(30);
-    EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Acknowledged);
+    // A good request: applied on the next tick, acknowledged, shown in the block; not saved.
+    RemoteSettingFrame sent =
+        Send(*client, [](RemoteSettingPayload& p) { p.body.BODY_AMSD_SPEED = 42; });
+    RemoteReply reply{};
+    ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteApplied);
     EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 42);
+    RemoteSettingFrame now{};
+    RunFor(30);
+    ASSERT_TRUE(client->ReadCurrent(now));
+    EXPECT_EQ(now.payload.body.BODY_AMSD_SPEED, 42) << "the block shows what is applied";
     EXPECT_EQ(store_.gameSaves, 0);
 
-    // Save with index -1 and a new driving time: stored, saved, published in full.
-    client->ReadCurrent(base);
-    req = base.payload;
-    req.body.BODY_AMSD_SPEED = 55;
-    req.saveRequest = 1;
-    req.userMotionIndex = -1;
-    req.game.GAME_D_TIME = 300;
-    sent = client->SendRequest(base, req);
-    RunFor(30);
-    RemoteSettingFrame now{};
-    client->ReadCurrent(now);
-    EXPECT_NE(now.session, base.session) << "full publication";
-    EXPECT_EQ(now.changeNumber, 0);
+    // Save with index -1 and a new driving time: stored, saved, and answered as saved to the
+    // client that asked (no new session: the block already shows the applied groups).
+    sent = Send(*client, [](RemoteSettingPayload& p) {
+        p.body.BODY_AMSD_SPEED = 55;
+        p.saveRequest = 1;
+        p.userMotionIndex = -1;
+        p.game.GAME_D_TIME = 300;
+    });
+    ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaved);
+    ASSERT_TRUE(client->ReadCurrent(now));
+    EXPECT_EQ(now.session, sent.session);
     EXPECT_EQ(now.payload.saveRequest, 0);
     EXPECT_EQ(now.payload.body.BODY_AMSD_SPEED, 55);
     EXPECT_EQ(now.payload.game.GAME_D_TIME, 300u);
@@ -496,18 +565,84 @@ TEST_F(RemoteChangeTest, ClientRequestsAreCheckedAppliedAndSaved) {
     EXPECT_GE(store_.gameSaves, 1);
 
     // Save into user motion 0.
-    client->ReadCurrent(base);
-    req = base.payload;
-    req.body.BODY_AMSD_SPEED = 66;
-    req.saveRequest = 1;
-    req.userMotionIndex = 0;
-    sent = client->SendRequest(base, req);
-    RunFor(30);
-    EXPECT_EQ(client->CheckAck(sent), RemoteSettingClient::AckState::Acknowledged);
+    sent = Send(*client, [](RemoteSettingPayload& p) {
+        p.body.BODY_AMSD_SPEED = 66;
+        p.saveRequest = 1;
+        p.userMotionIndex = 0;
+    });
+    ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaved);
     tagUSER_MOTION_DATA saved{};
     ASSERT_TRUE(registry_.GetUserMotion(0, saved));
     EXPECT_EQ(saved.body.BODY_AMSD_SPEED, 66);
     EXPECT_EQ(store_.motions[0].body.BODY_AMSD_SPEED, 66);
+}
+
+TEST_F(RemoteChangeTest, FailedSaveIsSeenByTheClientTheStatusRowAndTheLog) {
+    SetDialogRangeGroups();
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(50);
+    auto client = RemoteSettingClient::Open(remote_->name());
+    ASSERT_TRUE(client);
+
+    store_.failSaves = true;
+    RemoteSettingFrame sent = Send(*client, [](RemoteSettingPayload& p) {
+        p.body.BODY_AMSD_SPEED = 77;
+        p.saveRequest = 1;
+    });
+    RemoteReply reply{};
+    ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaveFailed);
+    EXPECT_EQ(reply.detail, kSaveFailedGame);
+    EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 77) << "applied all the same";
+    EXPECT_TRUE(Noticed("saving the settings of game " + gameName_ + " failed")) << notices_.size();
+    RunFor(100);
+    EXPECT_EQ(LastStep(kStepMotionSet), kStateFailed) << "the row keeps showing it";
+
+    // The next save that succeeds clears it.
+    store_.failSaves = false;
+    sent = Send(*client, [](RemoteSettingPayload& p) {
+        p.body.BODY_AMSD_SPEED = 78;
+        p.saveRequest = 1;
+    });
+    ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaved);
+    RunFor(30);
+    EXPECT_EQ(LastStep(kStepMotionSet), kStateOk);
+    EXPECT_EQ(store_.games[key_].body.BODY_AMSD_SPEED, 78);
+}
+
+TEST_F(RemoteChangeTest, TicksGoOnWhileASaveWaitsForTheDisk) {
+    SetDialogRangeGroups();
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(50);
+    auto client = RemoteSettingClient::Open(remote_->name());
+    ASSERT_TRUE(client);
+    store_.holdSaves = true;
+    const RemoteSettingFrame sent = Send(*client, [](RemoteSettingPayload& p) {
+        p.body.BODY_AMSD_SPEED = 88;
+        p.saveRequest = 1;
+    });
+    RunFor(30);
+    RemoteReply reply{};
+    EXPECT_EQ(client->CheckAck(sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaving);
+    // The save is stuck; the run loop is not: it keeps sending and takes the registry's lock
+    // for its lookups.
+    const int sends = engine_.sends;
+    RunFor(200);
+    EXPECT_GT(engine_.sends, sends);
+    tagSETTING_DATA copy{};
+    EXPECT_TRUE(registry_.FindSetting(key_, copy));
+    EXPECT_EQ(client->CheckAck(sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaving);
+    store_.holdSaves = false;
+    ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
+    EXPECT_EQ(reply.outcome, kRemoteSaved);
 }
 
 TEST_F(RemoteChangeTest, StoredDrivingTimeOutsideTheDialogRangeDoesNotBlockRequests) {
@@ -526,15 +661,13 @@ TEST_F(RemoteChangeTest, StoredDrivingTimeOutsideTheDialogRangeDoesNotBlockReque
     };
     for (const Case c : {Case{5000, false}, Case{3600, true}, Case{1000, true}}) {
         SCOPED_TRACE(c.drivingTime);
-        RemoteSettingFrame base{};
-        client->ReadCurrent(base);
-        RemoteSettingPayload req = base.payload;
-        req.body.BODY_AMSD_SPEED = 42;
-        req.game.GAME_D_TIME = c.drivingTime;
-        const RemoteSettingFrame sent = client->SendRequest(base, req);
-        RunFor(30);
-        EXPECT_EQ(client->CheckAck(sent), c.taken ? RemoteSettingClient::AckState::Acknowledged
-                                                  : RemoteSettingClient::AckState::Pending);
+        const RemoteSettingFrame sent = Send(*client, [&](RemoteSettingPayload& p) {
+            p.body.BODY_AMSD_SPEED = 42;
+            p.game.GAME_D_TIME = c.drivingTime;
+        });
+        EXPECT_EQ(Answer(*client, sent, nullptr), c.taken
+                                                      ? RemoteSettingClient::AckState::Acknowledged
+                                                      : RemoteSettingClient::AckState::Refused);
     }
     EXPECT_EQ(GameSetting().game.GAME_D_TIME, 1000u);
 }

@@ -26,7 +26,10 @@ class SharedMemory {
   public:
     /// Creates a new block of `size` bytes (zero-filled), exclusively. Fails (nullptr) when a
     /// live block of that name exists. A stale block made by this class is reclaimed first.
-    static std::unique_ptr<SharedMemory> Create(std::string_view name, size_t size);
+    /// Without `map` nothing is mapped (data() is nullptr): the owner reads and writes through
+    /// ReadAt() / WriteAt(), which survive other programs truncating the object.
+    static std::unique_ptr<SharedMemory> Create(std::string_view name, size_t size,
+                                                bool map = true);
 
     /// Opens an existing block, read-only or read-write. size() is the object's real size as
     /// the kernel reports it, which callers must check against the record they expect.
@@ -39,6 +42,11 @@ class SharedMemory {
     /// the reader with SIGBUS; a copy through the descriptor just comes back short.
     /// Returns nullptr when there is no such block or it is empty.
     static std::unique_ptr<SharedMemory> OpenForCopy(std::string_view name);
+
+    /// Opens an existing block for reading and writing through the descriptor only (ReadAt(),
+    /// WriteAt()); nothing is mapped, so another program shrinking the object cannot fault us.
+    /// Returns nullptr when there is no such block or it is empty.
+    static std::unique_ptr<SharedMemory> OpenUnmapped(std::string_view name);
 
     /// True when a block of that name is present. A stale block of ours is reclaimed and
     /// reported as absent.
@@ -65,6 +73,20 @@ class SharedMemory {
     /// Copies up to `size` bytes at `offset` into `out` and returns how many were copied: fewer
     /// when the object ends earlier, 0 on a read error.
     std::size_t ReadUpTo(std::size_t offset, void* out, std::size_t size) const;
+
+    /// Copies `size` bytes into the object at `offset` through the descriptor (growing it when
+    /// it ends earlier). False on a write error or when opened read-only.
+    bool WriteAt(std::size_t offset, const void* data, std::size_t size) const;
+
+    /// Sets the object's size (restores a block another program truncated).
+    bool Resize(std::size_t size) const;
+
+    /// Takes an exclusive advisory lock on bytes [offset, offset + length) of the object without
+    /// waiting. The lock belongs to this open object (not the process), so two opens in one
+    /// process exclude each other too; it is dropped by UnlockBytes() or when this object goes.
+    /// Other processes only see it when they lock the same bytes.
+    bool TryLockBytes(std::size_t offset, std::size_t length) const;
+    void UnlockBytes(std::size_t offset, std::size_t length) const;
 
     /// The object's size now as the kernel reports it (it may differ from size(), the length
     /// seen at open); 0 on error.

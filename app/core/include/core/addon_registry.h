@@ -74,9 +74,10 @@ bool ParseSupportList(std::u16string_view list, std::vector<SupportToken>& out);
 
 /// The process-wide registry of addons, settings, user motions and the current game.
 ///
-/// One lock guards the tables, the user motions and the current game, and serialises the
-/// settings-file writes made through the registry. It is never held across an addon call:
-/// LoadAddons asks the addons for their defaults before it takes the lock.
+/// One lock guards the tables, the user motions and the current game. It is never held across
+/// an addon call (LoadAddons asks the addons for their defaults before it takes the lock) nor
+/// across file I/O: saves copy the record under it and write under a second lock that only
+/// serialises the settings-file reads and writes made through the registry.
 class AddonRegistry {
   public:
     AddonRegistry() = default;
@@ -144,6 +145,7 @@ class AddonRegistry {
     bool LookupLocked(const std::u16string& key, GameMatch& out) const;
 
     mutable std::mutex mutex_;
+    std::mutex fileMutex_;  ///< taken before mutex_, never the other way round
     std::unordered_map<std::u16string, AddonEntry> addons_;
     std::unordered_map<std::u16string, tagSETTING_DATA> settings_;
     std::vector<tagUSER_MOTION_DATA> userMotions_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ struct ProgramOptions {
     EscapeKeyPresser* escape = nullptr;
     /// The motion engine (not owned); null = the engine library. Tests pass a scripted one.
     ProgramEngineApi* engine = nullptr;
+    /// Receives the lines also written to the log (a failed save, a block name that is
+    /// taken), from the run and save threads; may be empty.
+    std::function<void(std::string_view)> notice;
 };
 
 /// The whole program without its windows.

@@ -14,6 +14,7 @@
 #include "core/engine_api.h"
 #include "core/remote_setting_block.h"
 #include "core/run_environment.h"
+#include "core/settings_saver.h"
 
 namespace core {
 
@@ -50,11 +51,18 @@ class GameSession {
     /// The game's sampling period in ms (never negative).
     int samplingMs() const;
 
+    /// Waits for the saves still running and reports them (the run ends).
+    void FinishSaves();
+
   private:
     bool TickPhysics(const BoardInfo& board, bool forceReapply);
     bool TickAxis();
-    bool AcceptRemote(const RemoteSettingPayload& request) const;
+    void TakeRemoteChange();
     void ApplyRemote();
+    void CollectSaves();
+    void ReportSave(const SaveResult& result);
+    void PostMotionSetOk() const;
+    void Notice(std::string_view text) const;
     void CheckDrivingTime();
 
     EngineApi& engine_;
@@ -71,6 +79,11 @@ class GameSession {
     bool passwordOk_ = false;
     std::uint32_t drivingLimitFired_ = 0;
     bool drivingLatch_ = false;
+    /// The last save failed: the settings row shows failed until a save succeeds or the
+    /// settings are applied afresh.
+    bool saveFailed_ = false;
+    int reportedRepairs_ = 0;
+    SettingsSaver saver_;
 
     // Per-tick records, kept here so a tick needs no allocation.
     PhysicsData sample_{};

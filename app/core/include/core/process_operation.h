@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,16 +31,30 @@ class CProcessOperation {
     /// Where the run counts the status messages its owner refused (not owned; may be null).
     void SetLostMessages(LostMessages* lost) { lostMessages_ = lost; }
 
-    /// 1 when a new run thread started. 0 when one already runs, `owner` is 0, the
-    /// remote-setting block cannot be created (another copy runs, or a client holds it) or
-    /// the thread cannot be created.
+    /// Where lines about failures the status rows cannot explain go (a block name that is
+    /// taken, a failed save); may be empty. Set before Start.
+    void SetNotice(std::function<void(std::string_view)> notice);
+
+    /// 1 when a new run started. 0 when one already runs, `owner` is 0, or the thread cannot
+    /// be created; 0 also when the remote-setting block cannot be created (another copy runs,
+    /// a client or another program holds the name): the reason goes to the notice and the
+    /// run thread tries again every few seconds, posting the process-start row each time,
+    /// until the name is free (the run then begins) or Stop is called.
     int Start(platform::TargetHandle owner);
     /// Ends the run (the thread finishes its pass, closes the link and ends), waits for it and
     /// removes the remote-setting block. Safe when nothing runs. Returns what ending the run
     /// did (`ran` false when no run was going).
     RunEndSummary Stop();
-    /// True while a run thread exists.
-    bool IsRunning() const { return thread_.joinable(); }
+    /// Why the last Start did not start a run (the run thread's retries update it); empty
+    /// when it did.
+    std::string startFailure() const;
+    /// True while a run is going (a run thread exists and the remote-setting block is open).
+    bool IsRunning() const { return thread_.joinable() && blockOpen_.load(); }
+    /// True while the run thread waits for the remote-setting block's name to become free.
+    bool IsWaitingForBlock() const { return thread_.joinable() && !blockOpen_.load(); }
+
+    /// How long the run thread waits between attempts to create the remote-setting block.
+    static constexpr int kBlockRetryMs = 3000;
 
     /// Motion output allowed (cleared while motion dialogs are open).
     void SetMotionEnabled(bool on) { motionEnabled_.store(on ? 1 : 0); }
@@ -47,6 +62,8 @@ class CProcessOperation {
 
   private:
     void RunThread(RunEnvironment env);
+    bool WaitForBlock(const RunEnvironment& env);
+    void SetStartFailure(std::string text);
 
     EngineApi& engine_;
     AddonRegistry& registry_;
@@ -55,6 +72,10 @@ class CProcessOperation {
     EscapeKeyPresser* escape_ = nullptr;
     StatusReasons* reasons_ = nullptr;
     LostMessages* lostMessages_ = nullptr;
+    std::function<void(std::string_view)> notice_;
+    std::atomic<bool> blockOpen_{false};
+    mutable std::mutex startFailureMutex_;
+    std::string startFailure_;
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
     RunEndSummary lastEnd_;  ///< the run thread's last word, read after joining it

@@ -2,8 +2,12 @@
 /// @brief The remote-setting block: program side (RemoteSettingBlock) and client side
 /// (RemoteSettingClient).
 ///
-/// No lock protects the block; consistency rests on the three-frame rotation: a writer fills
-/// a frame other than the current one and only then switches the selector.
+/// Frames rotate through three slots: a writer fills a slot other than the current one and only
+/// then switches the selector, so a reader always copies a complete frame. Writers that know
+/// the advisory byte locks of remote_setting_records.h also never overwrite each other: clients
+/// hold the request lock until their request is answered, and every read-and-rotate holds the
+/// frame lock. The block is outside input: both sides read and write it through the descriptor
+/// (never a mapping), so a block another program truncates cannot fault them.
 #pragma once
 
 #include <cstddef>
@@ -19,15 +23,19 @@ namespace core {
 /// The program's millisecond clock as the block stores it (low 32 bits of platform::NowMs()).
 std::int32_t RemoteClockMs();
 
-/// Copies the frame the header selects out of a mapped block.
-void ReadCurrentFrame(const void* block, RemoteSettingFrame& out);
+/// Copies the frame the header selects. False when the object ends before that frame.
+bool ReadCurrentFrame(const platform::SharedMemory& shm, RemoteSettingFrame& out);
 
-/// Copies `count` bytes (at most one frame) into the start of the frame after the current one,
-/// then makes that frame current.
-void WriteNextFrame(void* block, const void* bytes, std::size_t count);
+/// Writes `frame` into the slot after the current one, then selects it. False on a write error.
+/// The caller holds the frame lock.
+bool WriteNextFrame(const platform::SharedMemory& shm, const RemoteSettingFrame& frame);
 
 /// Program side: creates the block while the run loop runs, publishes every tick and takes
 /// change requests. Used from the run thread only.
+///
+/// The program keeps its own image of the frame and always writes the whole image: what a
+/// client wrote (a refused value, say) never survives into the next publication, and the
+/// block shows the groups actually applied.
 class RemoteSettingBlock {
   public:
     /// `name` is the object name; the default is the name clients know.
@@ -37,96 +45,103 @@ class RemoteSettingBlock {
     RemoteSettingBlock& operator=(const RemoteSettingBlock&) = delete;
 
     /// Creates the block (6296 bytes, zeroed, selector 1, frame length 2096). Fails when a live
-    /// block of that name exists (another copy of the program, or a client that created it);
-    /// a block left over by a crashed copy is reclaimed by the platform layer.
-    bool Open();
-    /// Unmaps and removes the block. Safe when not open.
+    /// block or any other object of that name exists (another copy of the program, a client
+    /// that created it, a file of another program); `reason` then names the object. A block
+    /// left over by a crashed copy is reclaimed by the platform layer.
+    bool Open(std::string* reason = nullptr);
+    /// Removes the block. Safe when not open.
     void Close();
     /// True between a successful Open() and Close().
     bool IsOpen() const { return shm_ != nullptr; }
 
-    /// Copies the current frame; false when not open.
+    /// Copies the current frame; false when not open or the object is too short.
     bool ReadCurrent(RemoteSettingFrame& out) const;
-    /// Writes `count` bytes into the next frame and makes it current; false when not open.
-    bool WriteNext(const void* bytes, std::size_t count);
 
-    /// Publishes a payload. `full`: a new session (number from the clock, never equal to the
-    /// previous session), acknowledge time and change number 0, save request cleared, the whole
-    /// payload replaced. Otherwise only the live part (payload bytes 784..2079) is replaced and
-    /// the rest of the current frame is kept.
+    /// Publishes a payload: the whole payload becomes the image's payload (save request
+    /// cleared). `full` starts a new session (number from the clock, never equal to the
+    /// previous one) with acknowledge time and change number 0. The image is written unless a
+    /// client holds the frame lock or a request waits in the current frame (it is taken on the
+    /// next tick and the image written then); false when nothing was written.
+    /// A truncated block is restored to its size and a damaged header rewritten first.
     bool Publish(const RemoteSettingPayload& payload, bool full);
 
-    /// Looks for a new client request: the current frame has the session of the last full
-    /// publication and a change number different from the last one seen. `accept` is asked
-    /// first; a request it refuses is ignored for good, without acknowledgement. An accepted
-    /// request is acknowledged (its first 12 bytes with the acknowledge time written into the next
-    /// frame), remembered as seen, and its payload copied to `out`.
-    template <typename Accept>
-    bool ReceiveChange(RemoteSettingPayload& out, Accept&& accept);
+    /// Looks for a new client request: the current frame has the image's session and a change
+    /// number other than the last one answered. Copies its payload to `out` and makes its
+    /// change number the image's; the caller then answers it with Answer().
+    bool ReceiveChange(RemoteSettingPayload& out);
+    /// The answer to the request last received, written with the next publication. An applied
+    /// one (outcome Applied, Saving, Saved or SaveFailed) gets the acknowledge time.
+    void Answer(RemoteReply reply);
+    /// Replaces the answer to request `change` when it is still the last one received in this
+    /// session (a save finished); false otherwise.
+    bool UpdateAnswer(std::int32_t session, std::int32_t change, RemoteReply reply);
+    /// Session and change number of the image (the request last received).
+    std::int32_t session() const { return image_.session; }
+    std::int32_t changeNumber() const { return image_.changeNumber; }
 
     /// Publishes an all-zero payload with a new session.
     bool Clear();
+
+    /// How often a write found the block shrunk or its header damaged and restored it.
+    int repairs() const { return repairs_; }
 
     /// The object name.
     const std::string& name() const { return name_; }
 
   private:
-    bool PeekChange();
-    bool Acknowledge();
+    bool WriteImage();
+    bool RestoreShape();
 
     std::string name_;
     std::unique_ptr<platform::SharedMemory> shm_;
-    RemoteSettingFrame lastSeen_{};  ///< the frame of the last full publication or accepted change
-    RemoteSettingFrame scratch_{};   ///< working copy, kept here so a tick needs no allocation
+    RemoteSettingFrame image_{};    ///< what the program publishes
+    RemoteSettingFrame scratch_{};  ///< working copy, kept here so a tick needs no allocation
+    int repairs_ = 0;
 };
-
-template <typename Accept>
-bool RemoteSettingBlock::ReceiveChange(RemoteSettingPayload& out, Accept&& accept) {
-    if (!PeekChange())
-        return false;
-    // The client may write anything into the block: its request is only taken when it passes
-    // the caller's checks. A refused one is left unacknowledged and marked as seen, so it is
-    // not taken later, once the live publications have rewritten part of its frame.
-    if (!accept(static_cast<const RemoteSettingPayload&>(scratch_.payload))) {
-        lastSeen_.changeNumber = scratch_.changeNumber;
-        return false;
-    }
-    if (!Acknowledge())
-        return false;
-    out = scratch_.payload;
-    return true;
-}
 
 /// Client side: opens the program's block and sends change requests.
 class RemoteSettingClient {
   public:
     /// Opens an existing block. Fails when there is none, or it is smaller than the layout or
-    /// its header does not carry the frame length 2096.
+    /// its header does not carry the frame length 2096; `reason` then says which.
     static std::unique_ptr<RemoteSettingClient> Open(
-        const std::string& name = kRemoteSettingBlockName);
+        const std::string& name = kRemoteSettingBlockName, std::string* reason = nullptr);
 
-    /// Copies the current frame.
-    void ReadCurrent(RemoteSettingFrame& out) const;
+    /// Copies the current frame; false when the block is too short to hold it.
+    bool ReadCurrent(RemoteSettingFrame& out) const;
+
+    /// Takes the request lock, waiting up to `timeoutMs`: while it is held no other client
+    /// that follows these rules writes a request. Released by UnlockRequests() or on
+    /// destruction (also when the process dies).
+    bool LockRequests(int timeoutMs);
+    void UnlockRequests();
 
     /// Builds a request from `base` (a frame read before): keeps its session, sets a change
-    /// number different from base's, puts `request` as payload and writes it by the rotation
-    /// rule. Returns the frame as written, to check the acknowledgement against.
+    /// number different from base's, marks it as waiting, puts `request` as payload and writes
+    /// it by the rotation rule under the frame lock. Returns the frame as written, to check
+    /// the answer against.
     RemoteSettingFrame SendRequest(const RemoteSettingFrame& base,
                                    const RemoteSettingPayload& request);
 
     /// State of a sent request.
     enum class AckState {
-        Pending,       ///< not acknowledged yet
-        Acknowledged,  ///< the program accepted it
+        Pending,       ///< not answered yet
+        Acknowledged,  ///< the program applied it (the reply tells whether a save followed)
+        Refused,       ///< the program did not take it (the reply tells why)
         Superseded,    ///< a full rewrite happened; rebuild the request from the new frame
     };
-    /// Reads the block and tells what became of `sent`.
-    AckState CheckAck(const RemoteSettingFrame& sent) const;
+    /// Reads the block and tells what became of `sent`; `reply` receives the program's answer.
+    AckState CheckAck(const RemoteSettingFrame& sent, RemoteReply* reply = nullptr) const;
+
+    ~RemoteSettingClient();
+    RemoteSettingClient(const RemoteSettingClient&) = delete;
+    RemoteSettingClient& operator=(const RemoteSettingClient&) = delete;
 
   private:
     explicit RemoteSettingClient(std::unique_ptr<platform::SharedMemory> shm)
         : shm_(std::move(shm)) {}
     std::unique_ptr<platform::SharedMemory> shm_;
+    bool requestLocked_ = false;
 };
 
 }  // namespace core

@@ -37,19 +37,55 @@ struct RemoteSettingPayload {
     GameSetting game;                 ///< 1408: soft settings; a client may change GAME_D_TIME
 };
 
+/// What became of the last request (RemoteReply::outcome).
+enum RemoteOutcome : std::uint8_t {
+    kRemoteRequestWaiting = 0,  ///< written by a client: a request the program has not answered
+    kRemotePublished = 1,       ///< the program's frame; no request answered in this session
+    kRemoteApplied = 2,         ///< applied; nothing to save
+    kRemoteSaving = 3,          ///< applied; the save runs
+    kRemoteSaved = 4,           ///< applied and saved
+    kRemoteSaveFailed = 5,      ///< applied, but the save failed (detail: RemoteSaveFailure)
+    kRemoteRefused = 6,         ///< not taken (detail: RemoteRefusal)
+    kRemoteApplyFailed = 7,     ///< the engine refused the groups; nothing changed
+};
+
+/// Why a request was refused (RemoteReply::detail with kRemoteRefused).
+enum RemoteRefusal : std::uint8_t {
+    kRefusedNone = 0,
+    kRefusedGameKey = 1,      ///< the game key is not the game being served
+    kRefusedUserMotion = 2,   ///< the user-motion index names no user motion
+    kRefusedDrivingTime = 3,  ///< GAME_D_TIME outside 0..1000 (field: its payload offset)
+    kRefusedMotionValue = 4,  ///< a motion field outside the dialog's range (field: offset)
+};
+
+/// Which save failed (RemoteReply::detail with kRemoteSaveFailed).
+enum RemoteSaveFailure : std::uint8_t {
+    kSaveFailedGame = 1,        ///< the game's section of the settings file
+    kSaveFailedUserMotion = 2,  ///< the user-motion file
+    kSaveFailedQueueFull = 3,   ///< too many saves waiting; not attempted
+};
+
+/// The program's answer to the request whose change number the frame carries. It sits in the
+/// frame word the block keeps free for this; older clients copy it along unread.
+struct RemoteReply {
+    std::uint8_t outcome;  ///< RemoteOutcome
+    std::uint8_t detail;   ///< RemoteRefusal or RemoteSaveFailure
+    std::uint16_t field;   ///< payload offset of the refused field, 0 when none
+};
+
 /// One frame: header words and the payload (2096 bytes).
 struct RemoteSettingFrame {
     std::int32_t session;          ///< 0: program clock at the last full rewrite
     std::int32_t ackTime;          ///< 4: program clock when the last change was accepted
     std::int32_t changeNumber;     ///< 8: a client changes it to announce a request
-    std::int32_t unused;           ///< 12: carried over unchanged
+    RemoteReply reply;             ///< 12: the answer to `changeNumber`; clients write 0s
     RemoteSettingPayload payload;  ///< 16
 };
 
 /// The whole block (6296 bytes).
 struct RemoteSettingBlockLayout {
     std::uint8_t selector;        ///< 0: 1 frame A, 2 frame B, 4 frame C; 0 before the first write
-    std::uint8_t pad1[3];         ///< 1: zero
+    std::uint8_t pad1[3];         ///< 1: zero; bytes 1 and 2 double as lock ranges (below)
     std::int32_t frameLength;     ///< 4: 2096
     RemoteSettingFrame frame[3];  ///< 8, 2104, 4200: frames A, B, C
 };
@@ -60,8 +96,13 @@ inline constexpr std::int32_t kRemoteFrameLength = 2096;
 inline constexpr std::size_t kRemoteBlockSize = 6296;
 /// First payload byte of the live part (vehicle status .. game setting).
 inline constexpr std::size_t kRemoteLiveOffset = 784;
-/// Bytes of a frame an acknowledgement writes (session, ack time, change number).
-inline constexpr std::size_t kRemoteAckBytes = 12;
+/// Advisory byte locks (never data): a client holds the request lock from reading the frame
+/// it builds on until its request is answered, so two clients never write over each other's
+/// request; the frame lock is held by any writer (the program too) for one read-and-rotate,
+/// so a publication and a request never fill the same frame. The program only ever tries the
+/// frame lock and skips a publication while a client holds it.
+inline constexpr std::size_t kRemoteRequestLockByte = 1;
+inline constexpr std::size_t kRemoteFrameLockByte = 2;
 
 static_assert(sizeof(RemoteSettingPayload) == 2080);
 static_assert(offsetof(RemoteSettingPayload, gameKey) == 0);
@@ -80,12 +121,18 @@ static_assert(sizeof(RemoteSettingFrame) == kRemoteFrameLength);
 static_assert(offsetof(RemoteSettingFrame, session) == 0);
 static_assert(offsetof(RemoteSettingFrame, ackTime) == 4);
 static_assert(offsetof(RemoteSettingFrame, changeNumber) == 8);
-static_assert(offsetof(RemoteSettingFrame, unused) == 12);
+static_assert(offsetof(RemoteSettingFrame, reply) == 12);
+static_assert(sizeof(RemoteReply) == 4);
+static_assert(offsetof(RemoteReply, outcome) == 0);
+static_assert(offsetof(RemoteReply, detail) == 1);
+static_assert(offsetof(RemoteReply, field) == 2);
 static_assert(offsetof(RemoteSettingFrame, payload) == 16);
 
 static_assert(sizeof(RemoteSettingBlockLayout) == kRemoteBlockSize);
 static_assert(offsetof(RemoteSettingBlockLayout, selector) == 0);
 static_assert(offsetof(RemoteSettingBlockLayout, frameLength) == 4);
+static_assert(kRemoteRequestLockByte >= offsetof(RemoteSettingBlockLayout, pad1) &&
+              kRemoteFrameLockByte < offsetof(RemoteSettingBlockLayout, frameLength));
 static_assert(offsetof(RemoteSettingBlockLayout, frame) == 8);
 static_assert(offsetof(RemoteSettingBlockLayout, frame) + sizeof(RemoteSettingFrame) == 2104);
 static_assert(offsetof(RemoteSettingBlockLayout, frame) + 2 * sizeof(RemoteSettingFrame) == 4200);

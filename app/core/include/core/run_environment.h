@@ -43,6 +43,9 @@ struct RunEnvironment {
     std::function<bool(std::u16string_view)> passwordCheck;
     EscapeKeyPresser* escape = nullptr;    ///< may be null: no key press
     LostMessages* lostMessages = nullptr;  ///< counts posts the owner refused; may be null
+    /// One line of text about something the status rows cannot say (a failed save and why, a
+    /// refused remote request); may be empty. Called from the run thread, never per tick.
+    std::function<void(std::string_view)> notice;
 };
 
 /// Posts the run's status messages to its owner (nothing when there is none). A message the
