@@ -142,8 +142,9 @@ TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
     }
     bool sawFailedStart = false;
     for (const auto& m : queue.Drain()) {
-        sawFailedStart |=
-            m.msg == WM_RIG_STEP_STATE && m.wparam == kStepProcessStart && m.lparam == kStateFailed;
+        sawFailedStart |= m.msg == WM_RIG_STEP_STATE &&
+                          StatusReasons::Row(m.wparam) == kStepProcessStart &&
+                          m.lparam == kStateFailed;
     }
     EXPECT_TRUE(sawFailedStart);
     ::unsetenv("RIG_FAKE_SUPPORT_A");

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "run_fixture.h"
@@ -435,7 +440,7 @@ class RemoteChangeTest : public RunFixture {
     intptr_t LastStep(int row) {
         intptr_t last = -1;
         for (const auto& m : Messages()) {
-            if (m.msg == WM_RIG_STEP_STATE && m.wparam == static_cast<uintptr_t>(row))
+            if (m.msg == WM_RIG_STEP_STATE && StatusReasons::Row(m.wparam) == row)
                 last = m.lparam;
         }
         return last;
@@ -598,6 +603,11 @@ TEST_F(RemoteChangeTest, FailedSaveIsSeenByTheClientTheStatusRowAndTheLog) {
     EXPECT_EQ(reply.detail, kSaveFailedGame);
     EXPECT_EQ(engine_.lastBody.BODY_AMSD_SPEED, 77) << "applied all the same";
     EXPECT_TRUE(Noticed("saving the settings of game " + gameName_ + " failed")) << notices_.size();
+    const std::vector<std::string> why = StepReasons(kStepMotionSet, kStateFailed);
+    ASSERT_FALSE(why.empty());
+    EXPECT_NE(why.back().find("saving the settings of game " + gameName_ + " failed"),
+              std::string::npos)
+        << why.back();
     RunFor(100);
     EXPECT_EQ(LastStep(kStepMotionSet), kStateFailed) << "the row keeps showing it";
 
@@ -643,6 +653,53 @@ TEST_F(RemoteChangeTest, TicksGoOnWhileASaveWaitsForTheDisk) {
     store_.holdSaves = false;
     ASSERT_EQ(Answer(*client, sent, &reply), RemoteSettingClient::AckState::Acknowledged);
     EXPECT_EQ(reply.outcome, kRemoteSaved);
+}
+
+// Another program truncates the block, scribbles over its header, then replaces it by an
+// object of its own while the run loop publishes: the loop neither faults nor stops, and the
+// block is restored for clients as long as it is the program's.
+TEST_F(RemoteChangeTest, BlockTruncatedScribbledOrReplacedWhileRunning) {
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(50);
+    auto other = platform::SharedMemory::OpenUnmapped(remote_->name());
+    ASSERT_TRUE(other);
+    for (size_t size : {size_t{0}, size_t{100}, size_t{3000}}) {
+        SCOPED_TRACE(size);
+        notices_.clear();
+        ASSERT_TRUE(other->Resize(size));
+        const int sends = engine_.sends;
+        RunFor(50);
+        EXPECT_GT(engine_.sends, sends);
+        EXPECT_EQ(other->CurrentSize(), kRemoteBlockSize);
+        EXPECT_TRUE(Noticed("restored"));
+        auto client = RemoteSettingClient::Open(remote_->name());
+        ASSERT_TRUE(client);
+        RemoteSettingFrame f{};
+        ASSERT_TRUE(client->ReadCurrent(f));
+        EXPECT_EQ(platform::FixedView(f.payload.gameKey), key_);
+    }
+    const uint8_t garbage[8] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88};
+    ASSERT_TRUE(other->WriteAt(0, garbage, sizeof garbage));
+    EXPECT_FALSE(RemoteSettingClient::Open(remote_->name()));
+    RunFor(30);
+    EXPECT_TRUE(RemoteSettingClient::Open(remote_->name())) << "header restored";
+
+    // Replaced: the name now leads to another program's object, which is left alone.
+    const std::string posix = platform::ShmNameFor(remote_->name());
+    ASSERT_EQ(::shm_unlink(posix.c_str()), 0);
+    const int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 10), 0);
+    ::close(fd);
+    const int sends = engine_.sends;
+    RunFor(50);
+    EXPECT_GT(engine_.sends, sends);
+    auto replaced = platform::SharedMemory::OpenUnmapped(remote_->name());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->CurrentSize(), 10u);
+    ::shm_unlink(posix.c_str());
 }
 
 TEST_F(RemoteChangeTest, StoredDrivingTimeOutsideTheDialogRangeDoesNotBlockRequests) {
@@ -809,6 +866,66 @@ TEST_F(ProcessOperationTest, StopWhileSearchingEndsTheRunAndDeletesTheSearchClie
     const RunEndSummary again = op.Stop();  // safe when nothing runs
     EXPECT_FALSE(again.ran);
     EXPECT_FALSE(again.blockRemoved) << "nothing left to remove";
+}
+
+// A file of another program holds the block's name: the start fails and says which object,
+// the run thread tries again every few seconds, and the run begins once the file is gone.
+TEST_F(ProcessOperationTest, ForeignObjectUnderTheBlockNameIsRetriedUntilItGoes) {
+    platform::SetClockForTesting(nullptr);  // a real thread on the real clock
+    registry_.SetComSetting(Tcp(true));
+    const std::string name = "Local\\rig_op_squat_" + std::to_string(::getpid());
+    const std::string posix = platform::ShmNameFor(name);
+    auto squat = [&] {
+        const int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 100), 0);
+        ::close(fd);
+    };
+    squat();
+    CProcessOperation op(engine_, registry_, name);
+    op.SetStatusReasons(&reasons_);
+    std::mutex noticeMutex;
+    std::vector<std::string> notices;
+    op.SetNotice([&](std::string_view text) {
+        std::lock_guard lock(noticeMutex);
+        notices.emplace_back(text);
+    });
+    EXPECT_EQ(op.Start(queue_.handle()), 0);
+    EXPECT_FALSE(op.IsRunning());
+    EXPECT_TRUE(op.IsWaitingForBlock());
+    EXPECT_NE(op.startFailure().find("/dev/shm" + posix), std::string::npos) << op.startFailure();
+    {
+        std::lock_guard lock(noticeMutex);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices[0].find("/dev/shm" + posix), std::string::npos) << notices[0];
+    }
+    // The retry posts the process-start row with the reason.
+    auto waitForStart = [&](intptr_t state) {
+        platform::Message msg;
+        for (int i = 0; i < 200; ++i) {  // 10 s at most
+            if (queue_.WaitOne(msg, 50) && msg.msg == WM_RIG_STEP_STATE &&
+                StatusReasons::Row(msg.wparam) == kStepProcessStart && msg.lparam == state) {
+                return reasons_.Reason(msg.wparam) + " ";
+            }
+        }
+        return std::string();
+    };
+    const std::string retried = waitForStart(kStateFailed);
+    EXPECT_NE(retried.find("/dev/shm" + posix), std::string::npos) << retried;
+    ASSERT_EQ(::shm_unlink(posix.c_str()), 0);
+    ASSERT_FALSE(waitForStart(kStateOk).empty());
+    EXPECT_TRUE(op.IsRunning());
+    EXPECT_TRUE(op.startFailure().empty());
+    EXPECT_TRUE(RemoteSettingClient::Open(name));
+    op.Stop();
+    EXPECT_FALSE(RemoteSettingClient::Open(name));
+
+    // Stopped while waiting: the wait ends at once and no run is reported.
+    squat();
+    EXPECT_EQ(op.Start(queue_.handle()), 0);
+    EXPECT_FALSE(op.Stop().ran);
+    EXPECT_FALSE(op.IsWaitingForBlock());
+    ::shm_unlink(posix.c_str());
 }
 
 }  // namespace
