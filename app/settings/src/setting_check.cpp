@@ -34,7 +34,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 std::vector<std::string> KnownKeyNames(std::string_view section) {
     std::vector<std::string> names;
-    for (const KeySpec& k : SettingIniKeys()) {
+    for (const KeyDef& k : SettingIniKeys()) {
         if (platform::LowerKey(k.section) != platform::LowerKey(section))
             continue;
         names.push_back(k.familyCount > 0 ? std::string(k.name) + std::to_string(k.familyFirst)
@@ -110,8 +110,8 @@ std::vector<std::string> CheckSettingDocument(const IniDocument& doc) {
                                "name) and only the first is read");
             continue;
         }
-        const KeySpec* spec = FindKeySpec(e.section, e.key);
-        if (spec == nullptr) {
+        const KeyDef* def = FindKeyDef(e.section, e.key);
+        if (def == nullptr) {
             // Per-game sections hold keys this table does not list; only fixed ones are checked.
             if (IsFixed(e.section)) {
                 std::string near = NearestName(e.key, KnownKeyNames(e.section));
@@ -122,7 +122,7 @@ std::vector<std::string> CheckSettingDocument(const IniDocument& doc) {
         }
         if (e.value.empty())
             continue;
-        auto plain = DecodeStoredValue(*spec, e.value);
+        auto plain = DecodeStoredValue(*def, e.value);
         if (!plain) {
             if (LooksPlainDecimal(e.value))
                 warnings.push_back(Where(e) + "=" + e.value +
@@ -133,17 +133,17 @@ std::vector<std::string> CheckSettingDocument(const IniDocument& doc) {
                 warnings.push_back(Where(e) + " fails its checksum and is ignored");
             continue;
         }
-        if (spec->encoding == KeyEncoding::Int && !IsWholeNumber(e.value)) {
+        if (def->encoding == KeyEncoding::Int && !IsWholeNumber(e.value)) {
             warnings.push_back(Where(e) + "=" + e.value + " is not a whole number and reads as " +
                                *plain);
             continue;
         }
-        if (spec->encoding == KeyEncoding::Int) {
-            auto encoded = EncodePlainValue(*spec, e.key, *plain);
+        if (def->encoding == KeyEncoding::Int) {
+            auto encoded = EncodePlainValue(*def, e.key, *plain);
             if (!encoded.stored)
                 warnings.push_back(
-                    Where(e) + "=" + *plain + " is out of range (" + RangeText(*spec) + ")" +
-                    (spec->name == "BOUDRATE" ? ": the board does not use this rate" : ""));
+                    Where(e) + "=" + *plain + " is out of range (" + RangeText(*def) + ")" +
+                    (def->name == "BOUDRATE" ? ": the board does not use this rate" : ""));
         }
     }
     return warnings;

@@ -25,16 +25,16 @@ std::string SetPlainValue(const std::filesystem::path& file, std::string_view as
     if (eq == std::string_view::npos || !SplitSettingName(assignment.substr(0, eq), section, key))
         return "expected SECTION.KEY=VALUE, got " + std::string(assignment);
     std::string_view plain = assignment.substr(eq + 1);
-    const KeySpec* spec = FindKeySpec(section, key);
-    if (spec == nullptr) {
+    const KeyDef* def = FindKeyDef(section, key);
+    if (def == nullptr) {
         std::vector<std::string> known;
-        for (const KeySpec& k : SettingIniKeys())
+        for (const KeyDef& k : SettingIniKeys())
             known.push_back(std::string(k.name));
         std::string near = NearestName(key, known);
         return section + "." + key + " is not a key the program reads" +
                (near.empty() ? "" : ": did you mean " + near + "?");
     }
-    EncodeResult encoded = EncodePlainValue(*spec, key, plain);
+    EncodeResult encoded = EncodePlainValue(*def, key, plain);
     if (!encoded.stored)
         return encoded.error;
     CIniFileBase ini;

@@ -18,24 +18,24 @@ constexpr std::string_view kCom = "COM_SETTING";
 constexpr std::string_view kAct = "ACTUATOR_SETTING";
 constexpr std::string_view kGame = kGameSectionName;
 
-constexpr KeySpec Int(std::string_view s, std::string_view n, int min, int max, std::string_view d,
-                      std::string_view unit, std::string_view meaning) {
+constexpr KeyDef Int(std::string_view s, std::string_view n, int min, int max, std::string_view d,
+                     std::string_view unit, std::string_view meaning) {
     return {s, n, 0, 0, E::Int, true, min, max, d, unit, meaning};
 }
-constexpr KeySpec AnyInt(std::string_view s, std::string_view n, std::string_view d,
-                         std::string_view unit, std::string_view meaning) {
+constexpr KeyDef AnyInt(std::string_view s, std::string_view n, std::string_view d,
+                        std::string_view unit, std::string_view meaning) {
     return {s, n, 0, 0, E::Int, false, 0, 0, d, unit, meaning};
 }
-constexpr KeySpec Family(std::string_view s, std::string_view n, int first, int count, bool ranged,
-                         int min, int max, std::string_view d, std::string_view unit,
-                         std::string_view meaning) {
+constexpr KeyDef Family(std::string_view s, std::string_view n, int first, int count, bool ranged,
+                        int min, int max, std::string_view d, std::string_view unit,
+                        std::string_view meaning) {
     return {s, n, first, count, E::Int, ranged, min, max, d, unit, meaning};
 }
-constexpr KeySpec Dbl(std::string_view n, std::string_view d, std::string_view meaning) {
+constexpr KeyDef Dbl(std::string_view n, std::string_view d, std::string_view meaning) {
     return {kGame, n, 0, 0, E::Double, false, 0, 0, d, "factor", meaning};
 }
 
-constexpr KeySpec kKeys[] = {
+constexpr KeyDef kKeys[] = {
     Int(kCom, "TYPE", 0, 3, "0", "", "transport: 0 serial, 1 TCP/IP, 2 EtherCAT, 3 Motionnet"),
     AnyInt(kCom, "BOUDRATE", "0", "baud",
            "serial baud rate (the file's own spelling); 0 chooses 250000 or 1000000 by trying "
@@ -113,16 +113,16 @@ bool IsFixedSection(std::string_view section) {
 }
 
 /// True when `key` is `prefix` followed by a number inside the family.
-bool InFamily(const KeySpec& spec, std::string_view key) {
-    if (key.size() <= spec.name.size() || !SameName(key.substr(0, spec.name.size()), spec.name))
+bool InFamily(const KeyDef& def, std::string_view key) {
+    if (key.size() <= def.name.size() || !SameName(key.substr(0, def.name.size()), def.name))
         return false;
-    std::string_view digits = key.substr(spec.name.size());
+    std::string_view digits = key.substr(def.name.size());
     int n = -1;
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ec != std::errc() || p != digits.data() + digits.size() ||
         (digits.size() > 1 && digits[0] == '0'))
         return false;
-    return n >= spec.familyFirst && n < spec.familyFirst + spec.familyCount;
+    return n >= def.familyFirst && n < def.familyFirst + def.familyCount;
 }
 
 std::optional<long long> ParseWhole(std::string_view text) {
@@ -177,7 +177,7 @@ std::string EncodingName(KeyEncoding e) {
 
 }  // namespace
 
-std::span<const KeySpec> SettingIniKeys() {
+std::span<const KeyDef> SettingIniKeys() {
     return kKeys;
 }
 std::span<const std::string_view> FixedSettingSections() {
@@ -187,24 +187,24 @@ std::span<const int> BoardBaudRates() {
     return kBaudRates;
 }
 
-const KeySpec* FindKeySpec(std::string_view section, std::string_view key) {
+const KeyDef* FindKeyDef(std::string_view section, std::string_view key) {
     std::string_view wanted = IsFixedSection(section) ? section : kGameSectionName;
-    for (const KeySpec& spec : kKeys) {
-        if (!SameName(spec.section, wanted))
+    for (const KeyDef& def : kKeys) {
+        if (!SameName(def.section, wanted))
             continue;
-        if (spec.familyCount == 0 ? SameName(spec.name, key) : InFamily(spec, key))
-            return &spec;
+        if (def.familyCount == 0 ? SameName(def.name, key) : InFamily(def, key))
+            return &def;
     }
     return nullptr;
 }
 
-std::string RangeText(const KeySpec& spec) {
-    switch (spec.encoding) {
+std::string RangeText(const KeyDef& def) {
+    switch (def.encoding) {
         case E::Int:
-            if (&spec == FindKeySpec(kCom, "BOUDRATE"))
+            if (&def == FindKeyDef(kCom, "BOUDRATE"))
                 return "0, 250000 or 1000000";
-            return spec.ranged ? std::to_string(spec.min) + "-" + std::to_string(spec.max)
-                               : "any integer";
+            return def.ranged ? std::to_string(def.min) + "-" + std::to_string(def.max)
+                              : "any integer";
         case E::Address:
             return "IPv4 address";
         case E::Double:
@@ -215,20 +215,20 @@ std::string RangeText(const KeySpec& spec) {
     return "";
 }
 
-EncodeResult EncodePlainValue(const KeySpec& spec, std::string_view key, std::string_view plain) {
+EncodeResult EncodePlainValue(const KeyDef& def, std::string_view key, std::string_view plain) {
     auto refuse = [&] {
         return EncodeResult{std::nullopt, std::string(key) + "=" + std::string(plain) +
                                               " is not valid: " + std::string(key) + " takes " +
-                                              RangeText(spec)};
+                                              RangeText(def)};
     };
-    switch (spec.encoding) {
+    switch (def.encoding) {
         case E::Int: {
             auto v = ParseWhole(plain);
             if (!v || *v < INT32_MIN || *v > INT32_MAX)
                 return refuse();
-            if (spec.ranged && (*v < spec.min || *v > spec.max))
+            if (def.ranged && (*v < def.min || *v > def.max))
                 return refuse();
-            if (&spec == FindKeySpec(kCom, "BOUDRATE") && *v != 0) {
+            if (&def == FindKeyDef(kCom, "BOUDRATE") && *v != 0) {
                 bool used = false;
                 for (int rate : kBaudRates)
                     used = used || rate == *v;
@@ -259,8 +259,8 @@ EncodeResult EncodePlainValue(const KeySpec& spec, std::string_view key, std::st
     return refuse();
 }
 
-std::optional<std::string> DecodeStoredValue(const KeySpec& spec, std::string_view stored) {
-    switch (spec.encoding) {
+std::optional<std::string> DecodeStoredValue(const KeyDef& def, std::string_view stored) {
+    switch (def.encoding) {
         case E::Int:
             return std::to_string(ParseProfileInt(stored));
         case E::Address: {
@@ -296,7 +296,7 @@ std::string SettingsReferenceMarkdown() {
         "motion setting dialog edits.\n\n"
         "A family `NAME_N` stands for the keys `NAME_first` to `NAME_last`.\n";
     std::string_view section;
-    for (const KeySpec& k : kKeys) {
+    for (const KeyDef& k : kKeys) {
         if (k.section != section) {
             section = k.section;
             out += "\n## `[" + std::string(section) + "]`\n\n";

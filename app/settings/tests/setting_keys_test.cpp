@@ -65,7 +65,7 @@ TEST(SettingKeysTest, EveryKeyTheRecordsWriteIsKnownAndTheDefaultsPassTheCheck) 
     IniDocument doc = IniDocument::Parse(ReadBytes(folder.path() / "Setting.ini"));
     ASSERT_GT(doc.Entries().size(), 200u);
     for (const auto& e : doc.Entries())
-        EXPECT_NE(FindKeySpec(e.section, e.key), nullptr) << e.section << "." << e.key;
+        EXPECT_NE(FindKeyDef(e.section, e.key), nullptr) << e.section << "." << e.key;
     EXPECT_TRUE(CheckSettingDocument(doc).empty());
 }
 
@@ -94,9 +94,9 @@ TEST(SettingKeysTest, SetRoundTripsEachEncodedKindThroughAUtf16FileKeepingForeig
         IniDocument doc = IniDocument::Parse(ReadBytes(file));
         auto stored = doc.Find(c.section, c.key);
         ASSERT_TRUE(stored.has_value());
-        const KeySpec* spec = FindKeySpec(c.section, c.key);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(DecodeStoredValue(*spec, *stored), std::string(c.plain));
+        const KeyDef* def = FindKeyDef(c.section, c.key);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(DecodeStoredValue(*def, *stored), std::string(c.plain));
     }
     IniDocument doc = IniDocument::Parse(ReadBytes(file));
     EXPECT_EQ(doc.lines().front(), "; kept comment");

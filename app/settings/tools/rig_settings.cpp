@@ -58,8 +58,8 @@ int List(const std::string& path) {
         return 0;
     }
     for (const auto& e : doc->Entries()) {
-        const KeySpec* spec = FindKeySpec(e.section, e.key);
-        std::optional<std::string> plain = spec ? DecodeStoredValue(*spec, e.value) : e.value;
+        const KeyDef* def = FindKeyDef(e.section, e.key);
+        std::optional<std::string> plain = def ? DecodeStoredValue(*def, e.value) : e.value;
         std::printf("%s.%s=%s\n", e.section.c_str(), e.key.c_str(),
                     plain ? plain->c_str() : ("(unreadable: " + e.value + ")").c_str());
     }
@@ -70,16 +70,16 @@ int Get(const std::string& path, std::string_view name) {
     std::string section, key;
     if (!SplitSettingName(name, section, key))
         return Usage();
-    const KeySpec* spec = FindKeySpec(section, key);
+    const KeyDef* def = FindKeyDef(section, key);
     auto doc = ReadDocument(path);
     auto stored = doc ? doc->Find(section, key) : std::nullopt;
     if (!stored || stored->empty()) {
         std::printf("%s (not set; default %s)\n", std::string(name).c_str(),
-                    spec ? std::string(spec->defaultText).c_str() : "unknown");
+                    def ? std::string(def->defaultText).c_str() : "unknown");
         return 0;
     }
     std::optional<std::string> plain =
-        spec ? DecodeStoredValue(*spec, *stored) : std::optional<std::string>(std::string(*stored));
+        def ? DecodeStoredValue(*def, *stored) : std::optional<std::string>(std::string(*stored));
     if (!plain) {
         std::printf("%s holds %s, which does not decode and is ignored\n",
                     std::string(name).c_str(), std::string(*stored).c_str());

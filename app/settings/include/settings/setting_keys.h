@@ -20,7 +20,7 @@ inline constexpr std::string_view kGameSectionName = "<game>";
 
 /// One key (or one family of numbered keys) of `Setting.ini`. This table is the single source
 /// for the command-line editor's validation, the load warnings and docs/settings-reference.md.
-struct KeySpec {
+struct KeyDef {
     std::string_view section;  ///< section name, or kGameSectionName
     std::string_view name;     ///< key name; for a family the prefix before the number
     int familyFirst;           ///< first number of a family (familyCount 0: a single key)
@@ -35,14 +35,14 @@ struct KeySpec {
 };
 
 /// Every key the program reads from `Setting.ini`, in reference order.
-std::span<const KeySpec> SettingIniKeys();
+std::span<const KeyDef> SettingIniKeys();
 
 /// Sections of `Setting.ini` with a fixed name (the per-game sections are named by the game).
 std::span<const std::string_view> FixedSettingSections();
 
-/// The spec of `key` in `section` (names compared without regard to letter case); a section
+/// The definition of `key` in `section` (names compared without regard to letter case); a section
 /// that is not a fixed one is taken for a per-game section. Nothing when the key is unknown.
-const KeySpec* FindKeySpec(std::string_view section, std::string_view key);
+const KeyDef* FindKeyDef(std::string_view section, std::string_view key);
 
 /// Turns a plain value ("115200", "127.0.0.2", "10.5", "eth0") into the text stored for the
 /// key. Fails with a message naming the key and its range when the value does not fit.
@@ -50,14 +50,14 @@ struct EncodeResult {
     std::optional<std::string> stored;
     std::string error;
 };
-EncodeResult EncodePlainValue(const KeySpec& spec, std::string_view key, std::string_view plain);
+EncodeResult EncodePlainValue(const KeyDef& def, std::string_view key, std::string_view plain);
 
 /// Turns stored text back into the plain form; nothing when the text does not decode (a bad
 /// checksum or length, or a plain decimal written where an encoded value belongs).
-std::optional<std::string> DecodeStoredValue(const KeySpec& spec, std::string_view stored);
+std::optional<std::string> DecodeStoredValue(const KeyDef& def, std::string_view stored);
 
 /// The range of a key as a person reads it ("0-65535", "any integer", "IPv4 address", ...).
-std::string RangeText(const KeySpec& spec);
+std::string RangeText(const KeyDef& def);
 
 /// The Markdown text of docs/settings-reference.md, generated from SettingIniKeys().
 std::string SettingsReferenceMarkdown();
