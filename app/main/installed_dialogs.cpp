@@ -12,6 +12,12 @@ bool InstalledDialogs::GameMotion(QWidget* parent, std::u16string_view gameKey,
     return dialogs::OpenMotionSetting(parent, context_, gameKey, text);
 }
 
+bool InstalledDialogs::SoftSetting(QWidget* parent, std::u16string_view gameKey,
+                                   const QString& gameText) {
+    const std::u16string text = gameText.toStdU16String();
+    return dialogs::OpenSoftSetting(parent, context_, gameKey, text);
+}
+
 bool InstalledDialogs::UserMotion(QWidget* parent, int index) {
     return dialogs::OpenUserMotionSetting(parent, context_, index);
 }

@@ -14,6 +14,8 @@ class InstalledDialogs final : public SettingsDialogs {
     explicit InstalledDialogs(dialogs::DialogContext context) : context_(std::move(context)) {}
 
     bool GameMotion(QWidget* parent, std::u16string_view gameKey, const QString& gameText) override;
+    bool SoftSetting(QWidget* parent, std::u16string_view gameKey,
+                     const QString& gameText) override;
     bool UserMotion(QWidget* parent, int index) override;
     bool UserMotionList(QWidget* parent) override;
 
