@@ -100,3 +100,12 @@ function(rig_add_test_addon name)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFS})
     set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ARG_DIR})
 endfunction()
+
+# Shared libraries resolve every symbol at link time, so a missing one is a build error rather
+# than a failure when a program loads them. clang links its sanitizer runtimes into executables
+# only, so a sanitized clang build leaves those symbols to the program that loads the library.
+function(rig_no_undefined_symbols target)
+    if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (RIG_SANITIZE OR RIG_FUZZ)))
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+endfunction()

@@ -9,6 +9,7 @@
 
 #include "core/control_program.h"
 #include "core/hot_keys.h"
+#include "core/instance_names.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
 #include "platform/console_input.h"
@@ -83,13 +84,8 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    std::string lockName = "__rigCTL_RUM_MUTEX__";
-    std::string blockName = core::kRemoteSettingBlockName;
-    if (!opt.instance.empty()) {
-        lockName += "_" + opt.instance;
-        blockName += "_" + opt.instance;
-    }
-    auto lock = platform::InstanceLock::Acquire(lockName);
+    const core::InstanceNames names = core::NamesOfInstance(opt.instance);
+    auto lock = platform::InstanceLock::Acquire(names.lock);
     if (!lock) {
         std::fprintf(stderr, "rigCTL-console: another copy is running\n");
         return 1;
@@ -106,7 +102,7 @@ int main(int argc, char** argv) {
     core::ProgramOptions po;
     po.programDir = opt.programDir;
     po.settingsDir = opt.settingsDir;
-    po.remoteBlockName = blockName;
+    po.remoteBlockName = names.remoteBlock;
     po.escape = &escape;
     po.notice = [](std::string_view text) { Print(std::string(text)); };
     core::ControlProgram program(po);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/control_program.h"
+#include "core/instance_names.h"
 #include "desktop_actions.h"
 #include "installed_dialogs.h"
 #include "instance_channel.h"
@@ -80,14 +81,9 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    std::string lockName = "__rigCTL_RUM_MUTEX__";
-    std::string blockName = core::kRemoteSettingBlockName;
-    if (!opt.instance.empty()) {
-        lockName += "_" + opt.instance;
-        blockName += "_" + opt.instance;
-    }
-    const QString socketPath = QString::fromStdString(platform::InstanceSocketPath(lockName));
-    auto lock = platform::InstanceLock::Acquire(lockName);
+    const core::InstanceNames names = core::NamesOfInstance(opt.instance);
+    const QString socketPath = QString::fromStdString(platform::InstanceSocketPath(names.lock));
+    auto lock = platform::InstanceLock::Acquire(names.lock);
     if (!lock) {
         // Another copy runs: bring its window to the front and end without a window.
         QCoreApplication app(argc, argv);
@@ -111,7 +107,7 @@ int main(int argc, char** argv) {
     core::ProgramOptions po;
     po.programDir = opt.programDir;
     po.settingsDir = opt.settingsDir;
-    po.remoteBlockName = blockName;
+    po.remoteBlockName = names.remoteBlock;
     po.escape = &escape;
     core::ControlProgram program(po);
 

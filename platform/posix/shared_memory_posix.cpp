@@ -182,11 +182,11 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, bool wri
     return shm;
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::OpenForCopy(std::string_view name) {
+std::unique_ptr<SharedMemory> SharedMemory::OpenDescriptor(std::string_view name, int openFlags) {
     std::string posixName = ShmNameFor(name);
     if (posixName.empty())
         return nullptr;
-    Fd fd(::shm_open(posixName.c_str(), O_RDONLY | O_CLOEXEC, 0));
+    Fd fd(::shm_open(posixName.c_str(), openFlags | O_CLOEXEC, 0));
     if (fd.get() < 0)
         return nullptr;
     struct stat st {};
@@ -199,21 +199,12 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenForCopy(std::string_view name) {
     return shm;
 }
 
+std::unique_ptr<SharedMemory> SharedMemory::OpenForCopy(std::string_view name) {
+    return OpenDescriptor(name, O_RDONLY);
+}
+
 std::unique_ptr<SharedMemory> SharedMemory::OpenUnmapped(std::string_view name) {
-    std::string posixName = ShmNameFor(name);
-    if (posixName.empty())
-        return nullptr;
-    Fd fd(::shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0));
-    if (fd.get() < 0)
-        return nullptr;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_size <= 0)
-        return nullptr;
-    std::unique_ptr<SharedMemory> shm(new SharedMemory());
-    shm->fd_ = fd.release();
-    shm->size_ = static_cast<size_t>(st.st_size);
-    shm->posixName_ = std::move(posixName);
-    return shm;
+    return OpenDescriptor(name, O_RDWR);
 }
 
 bool SharedMemory::WriteAt(size_t offset, const void* data, size_t size) const {

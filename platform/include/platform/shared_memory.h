@@ -101,6 +101,8 @@ class SharedMemory {
   private:
     SharedMemory() = default;
     void Release();
+    /// An unmapped handle on an existing, non-empty object, opened with `openFlags`.
+    static std::unique_ptr<SharedMemory> OpenDescriptor(std::string_view name, int openFlags);
 
     int fd_ = -1;
     void* data_ = nullptr;
