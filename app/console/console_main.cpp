@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/control_program.h"
+#include "core/front_end_options.h"
 #include "core/hot_keys.h"
 #include "core/instance_names.h"
 #include "core/status_messages.h"
@@ -15,19 +16,11 @@
 #include "platform/console_input.h"
 #include "platform/instance_lock.h"
 #include "platform/message_registry.h"
-#include "platform/synthetic_keys.h"
 #include "platform/termination_signals.h"
 #include "platform/text.h"
 #include "status_view.h"
 
 namespace {
-
-struct Options {
-    std::string instance;  // suffix of the lock and remote-block names
-    std::string programDir;
-    std::string settingsDir;
-    bool quiet = false;
-};
 
 void Usage() {
     std::fprintf(
@@ -40,29 +33,6 @@ void Usage() {
         "                      block (two rigs on one machine, tests)\n"
         "commands while running: r reconnect, p pause/resume, q quit\n");
 }
-
-bool Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--settings-dir" && hasValue) {
-            o.settingsDir = argv[++i];
-        } else if (a == "--program-dir" && hasValue) {
-            o.programDir = argv[++i];
-        } else if (a == "--instance" && hasValue) {
-            o.instance = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The driving-time limit presses Escape through the platform's virtual keyboard.
-class PlatformEscape final : public core::EscapeKeyPresser {
-  public:
-    void PressEscape() override { platform::PressEscapeKey(500); }
-};
 
 void Print(const std::string& line) {
     std::printf("%s %s\n", console::TimeStamp().c_str(), line.c_str());
@@ -79,8 +49,8 @@ void TogglePause(core::ControlProgram& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    if (!Parse(argc, argv, opt)) {
+    core::FrontEndOptions opt;
+    if (!core::ParseFrontEndOptions(argc, argv, opt, core::OtherArguments::Refuse)) {
         Usage();
         return 2;
     }
@@ -98,7 +68,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PlatformEscape escape;
+    core::VirtualKeyboardEscape escape;
     core::ProgramOptions po;
     po.programDir = opt.programDir;
     po.settingsDir = opt.settingsDir;

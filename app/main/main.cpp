@@ -1,10 +1,6 @@
 // rigCTL: the control program's window. Same start-up and core as rigCTL-console; the window
 // renders the run loop's messages and turns the user's commands into the core's sequences.
 // One copy runs per user: a second start asks the first to show its window and ends.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -15,47 +11,16 @@
 #include <string>
 
 #include "core/control_program.h"
+#include "core/front_end_options.h"
 #include "core/instance_names.h"
 #include "desktop_actions.h"
 #include "installed_dialogs.h"
 #include "instance_channel.h"
 #include "main_window.h"
 #include "platform/instance_lock.h"
-#include "platform/synthetic_keys.h"
+#include "platform/termination_signals.h"
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char c = 'q';
-    // Only async-signal-safe work here: wake the event loop.
-    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-struct Options {
-    std::string instance;
-    std::string programDir;
-    std::string settingsDir;
-};
-
-// Our options; anything else is left to Qt (-platform, -style, ...).
-bool Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--settings-dir" && hasValue) {
-            o.settingsDir = argv[++i];
-        } else if (a == "--program-dir" && hasValue) {
-            o.programDir = argv[++i];
-        } else if (a == "--instance" && hasValue) {
-            o.instance = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            return false;
-        }
-    }
-    return true;
-}
 
 void Usage() {
     std::fprintf(stderr,
@@ -67,17 +32,11 @@ void Usage() {
                  "                      socket and remote-setting block\n");
 }
 
-// The driving-time limit presses Escape through the platform's virtual keyboard.
-class PlatformEscape final : public core::EscapeKeyPresser {
-  public:
-    void PressEscape() override { platform::PressEscapeKey(500); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    if (!Parse(argc, argv, opt)) {
+    core::FrontEndOptions opt;
+    if (!core::ParseFrontEndOptions(argc, argv, opt, core::OtherArguments::Leave)) {
         Usage();
         return 2;
     }
@@ -94,16 +53,14 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Before the run thread starts, so that no signal can end the program without centring.
+    const auto termination = platform::TerminationSignals::Install();
+    if (!termination) {
+        std::fprintf(stderr, "rigCTL: cannot install the signal handlers\n");
         return 1;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    ::sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    }
 
-    PlatformEscape escape;
+    core::VirtualKeyboardEscape escape;
     core::ProgramOptions po;
     po.programDir = opt.programDir;
     po.settingsDir = opt.settingsDir;
@@ -128,14 +85,14 @@ int main(int argc, char** argv) {
     rigwin::MainWindow window(program, wo);
     window.SetOnClosed([] { QCoreApplication::quit(); });
 
-    // SIGTERM and SIGINT close the window the way its close command does.
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &window, [&window] {
-        char buf[16];
-        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
-        }
-        window.close();
-    });
+    // SIGINT, SIGTERM and SIGHUP close the window the way its close command does. The wake
+    // descriptor stays readable once a stop was asked for, so the notifier fires only once.
+    QSocketNotifier signalNotifier(termination->wakeDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &window,
+                     [&window, &signalNotifier] {
+                         signalNotifier.setEnabled(false);
+                         window.close();
+                     });
 
     rigwin::InstanceChannel channel(
         [&window](rigwin::LocalCommand command) { window.OnLocalCommand(command); });
