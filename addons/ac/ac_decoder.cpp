@@ -5,6 +5,7 @@
 #include <platform/text.h>
 
 #include <ormcs/angles.h>
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::ac {
@@ -111,7 +112,7 @@ bool DecodePages(ByteView physics, ByteView graphics, ByteView statics, std::uin
     platform::CopyToFixed(s.name, platform::FixedView(model));
     s.revLimit = statics.I32(kMaxRpm);
     s.runningTime = sincePit;
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 }  // namespace addon::ac

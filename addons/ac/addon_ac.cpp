@@ -11,6 +11,7 @@
 #include "ac_decoder.h"
 #include "addon_description.h"
 #include "addon_export.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace {
@@ -76,6 +77,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 }
 
 ADDON_EXPORT int FinalizeDLL() {
+    addon::FinishRefusalReport();
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // UDP addon library beside the file that defines its addon::kAddon and addon::kUdpGame.
 
 #include "addon_export.h"
+#include "sample_plausibility.h"
 #include "udp_adapter.h"
 #include "udp_addon.h"
 
@@ -27,6 +28,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA* setting) {
 
 ADDON_EXPORT int FinalizeDLL() {
     gServer.close();
+    addon::FinishRefusalReport();
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <ormcs/angles.h>
 #include "exe_name.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::f1 {
@@ -77,7 +78,7 @@ bool DecodeMotion(ByteView d, const MotionFormat& f, PhysicsData& out) {
     m.wheelRotRR = kMsToKmh * d.F32(f.wheelSpeeds + 4);
     m.wheelRotFL = kMsToKmh * d.F32(f.wheelSpeeds + 8);
     m.wheelRotFR = kMsToKmh * d.F32(f.wheelSpeeds + 12);
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 // Older datagram: float k at byte 4k.
@@ -108,10 +109,12 @@ float OldF(ByteView d, std::size_t index) {
 }
 
 /// A component of a unit vector, for asin/acos. Rounding in the game can put a component a hair
-/// beyond +-1, which would make the angle NaN and lose the sample, so finite values are clamped.
-/// NaN and infinity stay NaN: such a datagram is garbage and gives no sample.
+/// beyond +-1, which would make the angle NaN and lose the sample, so values up to 1.01 are
+/// clamped. Anything further out (NaN, infinity, 1e30) is no unit vector: clamping it would turn
+/// garbage into a plausible angle, so it gives NaN and the datagram no sample.
 double ClampUnit(float v) {
-    if (!std::isfinite(v))
+    constexpr double kRoundingSlack = 1.01;
+    if (!(std::fabs(v) <= kRoundingSlack))
         return std::numeric_limits<double>::quiet_NaN();
     return std::clamp(static_cast<double>(v), -1.0, 1.0);
 }
@@ -185,7 +188,7 @@ bool DecodeOld(ByteView d, const GameRules& rules, LapState& state, PhysicsData&
     if (d.size() >= kOldFormatRpmBytes)
         s.rpm = 10.0 * OldF(d, kEngineRate);
 
-    if (!SampleIsFinite(out))
+    if (!SampleIsUsable(out))
         return false;
 
     next.previousLap = *lap;

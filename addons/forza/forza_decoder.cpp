@@ -1,5 +1,6 @@
 #include "forza_decoder.h"
 
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::forza {
@@ -43,7 +44,7 @@ bool DecodeDatagram(ByteView d, PhysicsData& out) {
     m.wheelRotFR = d.F32(kWheelFR);
     m.wheelRotRL = d.F32(kWheelRL);
     m.wheelRotRR = d.F32(kWheelRR);
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 }  // namespace addon::forza

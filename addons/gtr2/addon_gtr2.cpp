@@ -14,6 +14,7 @@
 #include "addon_export.h"
 #include "factory_settings.h"
 #include "gtr2_decoder.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace {
@@ -106,6 +107,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle process, tagSETTING_DATA* sett
 
 ADDON_EXPORT int FinalizeDLL() {
     ForgetVehicle();
+    addon::FinishRefusalReport();
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <platform/text.h>
 
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::gtr2 {
@@ -84,7 +85,7 @@ bool DecodeBlock(ByteView block, PhysicsData& out) {
     out.status.boost = -1.0;
     // The writer is another program: make sure the name ends inside the field.
     platform::CopyToFixed(out.status.name, platform::FixedView(in.status.name));
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 int VersionFromText(ByteView text) {
@@ -188,7 +189,7 @@ bool ReadVehicleSample(const MemoryReader& read, const AddressTable& table, std:
     s.revLimit = -1.0;
     s.runningTime = -1.0;
     s.name[0] = 0;
-    return ok && SampleIsFinite(out);
+    return ok && SampleIsUsable(out);
 }
 
 }  // namespace addon::gtr2

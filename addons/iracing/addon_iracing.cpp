@@ -12,6 +12,7 @@
 #include "addon_export.h"
 #include "factory_settings.h"
 #include "iracing_memory.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace {
@@ -161,6 +162,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 
 ADDON_EXPORT int FinalizeDLL() {
     Disconnect();
+    addon::FinishRefusalReport();
     return 1;
 }
 
@@ -228,7 +230,7 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     s.bestLapTime = Float(kBestLapTime);
     s.lapTimeS1 = s.lapTimeS2 = s.bestLapTimeS1 = s.bestLapTimeS2 = -1.0;
     s.revLimit = s.runningTime = -1.0;
-    if (!addon::SampleIsFinite(*data)) {
+    if (!addon::SampleIsUsable(*data)) {
         addon::ClearSample(*data);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "kartkraft_decoder.h"
 
 #include "kartkraft_frame_generated.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::kartkraft {
@@ -29,7 +30,7 @@ bool DecodeDatagram(ByteView datagram, PhysicsData& out) {
     m.yaw = -kDegToRad * motion->yaw();
     m.wheelRotFL = m.wheelRotFR = m.wheelRotRL = m.wheelRotRR = -1.0;
     MarkStatusMissing(out.status);
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 }  // namespace addon::kartkraft

@@ -10,6 +10,7 @@
 #include "addon_export.h"
 #include "factory_settings.h"
 #include "race07_decoder.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace {
@@ -43,6 +44,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 }
 
 ADDON_EXPORT int FinalizeDLL() {
+    addon::FinishRefusalReport();
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "race07_decoder.h"
 
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::race07 {
@@ -53,7 +54,7 @@ bool DecodeBlock(ByteView d, PhysicsData& out) {
     s.lapTime = d.F32(kLapTime);
     s.bestLapTime = s.lapTime;
     s.revLimit = kRadPerSecToRpm * d.F32(kMaxEngineSpeed);
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 }  // namespace addon::race07

@@ -353,7 +353,9 @@ TEST(Gtr2Decoder, FindsPlayerAndReadsFieldsOfTheVersion) {
             // Entry 9 (speed) shares entry 2's address; only entry 2's value is written there.
             if (base->entries[i] == 0 || i == 9)
                 continue;
-            const float f = 1.0f + static_cast<float>(i);
+            // Roll and pitch (entries 6 and 7) are angles and must stay within a turn.
+            const bool isAngle = i == 6 || i == 7;
+            const float f = isAngle ? 0.1f * static_cast<float>(i) : 1.0f + static_cast<float>(i);
             const int32_t n = 100 + static_cast<int32_t>(i);
             const bool isInt = i == 11 || i == 16 || i == 17;
             if (isInt) {

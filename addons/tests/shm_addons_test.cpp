@@ -510,7 +510,11 @@ class FakeGtr2Process {
                 if (table->entries[i] == 0 || i == 9)
                     continue;  // 9 shares entry 2's address
                 const bool isInt = i == 11 || i == 16 || i == 17;
-                const float f = 0.5f + static_cast<float>(i) + 100.0f * slot;
+                // Roll and pitch (entries 6 and 7) are angles: keep them within a turn, or
+                // the adapter refuses the sample as physically impossible.
+                const bool isAngle = i == 6 || i == 7;
+                const float f = isAngle ? 0.1f * static_cast<float>(i + slot)
+                                        : 0.5f + static_cast<float>(i) + 100.0f * slot;
                 const int32_t n = static_cast<int32_t>(i) + 100 * slot;
                 if (isInt) {
                     std::memcpy(reinterpret_cast<void*>(table->entries[i] + shift), &n, 4);

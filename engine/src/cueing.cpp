@@ -111,6 +111,7 @@ int MotionCueing::SetActuatorSetting(ActuatorSetting* s) {
     }
     actuator_ = *s;
     actuatorPresent_ = true;
+    ForgetSentTargets();
     const int type = actuator_.OM;
     if (type < kActuatorTypeFirst || type > kActuatorTypeLast) {
         InitActuatorSetting();
@@ -184,6 +185,16 @@ int MotionCueing::Step(const MotionBlock* motion, const VehicleStatus* status,
     if (failed) {
         return kCueRefused;
     }
+
+    // The slew allowance of this step: the limit times the time since the previous step.
+    const std::uint64_t now = platform::NowMs();
+    const std::uint64_t gap =
+        stepTimed_ ? std::clamp<std::uint64_t>(now - lastStepMs_, 1, kSlewLongestGapMs)
+                   : kSlewLongestGapMs;
+    lastStepMs_ = now;
+    stepTimed_ = true;
+    slewAllowance_ = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(slewLimit_) * static_cast<std::int64_t>(gap) / 1000);
 
     // Without a vehicle status the gear is taken as unchanged: a running shift-shock timer
     // runs out normally and no new shock starts from a missing record.
@@ -485,6 +496,7 @@ int MotionCueing::SendSlot(int slot, std::int64_t offset, const ActuatorMove& mo
     if (offset < 0 && centre < -offset) {
         target = 0;
     }
+    target = SlewLimited(slot, target);
     // Offsets are kept in 64 bits so sums of extreme terms cannot overflow; the command takes a
     // 32-bit position, and its stroke clamp gives the same result for any saturated value.
     if (target > std::numeric_limits<std::int32_t>::max()) {
@@ -521,11 +533,54 @@ int MotionCueing::SendDefaultPositions(const BoardInfo* board, int flags,
         }
         ActuatorTarget t{};
         t.position = s.INF_CENTER;
+        // Limited moves after the return start from the centre.
+        lastTarget_[list.slots[i]] = s.INF_CENTER;
+        targetKnown_[list.slots[i]] = true;
         if (sink.SendActuator(s, move, t, b, flags) != 0) {
             return kCueRefused;
         }
     }
     return kCueOk;
+}
+
+void MotionCueing::SetSlewLimit(std::int32_t countsPerSecond) {
+    slewLimit_ = std::max<std::int32_t>(0, countsPerSecond);
+}
+
+void MotionCueing::ForgetSentTargets() {
+    for (bool& known : targetKnown_) {
+        known = false;
+    }
+}
+
+std::int64_t MotionCueing::SlewLimited(int slot, std::int64_t target) {
+    if (slewLimit_ <= 0) {
+        return target;
+    }
+    // The limit applies to the position the actuator is really sent to, after the command's
+    // own stroke and range clamps (repeated here; the command applies them again, unchanged).
+    // Limiting the raw target instead would let a target far beyond the stroke wind up, and
+    // the reversed over-stroke rule turns a small step past the stroke into a jump to 0.
+    const ActuatorSlot& s = actuator_.slot[slot];
+    if (target > s.INF_STROKE) {
+        target = s.INF_REVERSE != 0 ? 0 : s.INF_STROKE;
+    }
+    if (target < 0) {
+        target = 0;
+    }
+    if (s.INF_TOMOVE != 0) {
+        const std::int64_t centre = s.INF_CENTER;
+        const std::int64_t hi = std::min<std::int64_t>(centre + s.INF_TOMOVE, s.INF_STROKE);
+        const std::int64_t lo = std::max<std::int64_t>(centre - s.INF_TOMOVE, 0);
+        target = target > centre ? std::min(target, hi) : std::max(target, lo);
+    }
+    if (targetKnown_[slot]) {
+        const std::int64_t last = lastTarget_[slot];
+        target = std::clamp(target, last - slewAllowance_, last + slewAllowance_);
+    }
+    lastTarget_[slot] = target;
+    targetKnown_[slot] = true;
+    return target;
 }
 
 }  // namespace engine

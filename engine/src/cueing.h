@@ -19,6 +19,13 @@ inline constexpr int kCueOk = 0;
 inline constexpr int kCueRefused = -1;
 inline constexpr int kCueStageFailed = 2;
 
+/// Slew limit of the library's engine object, controller counts per second: 500 counts in a
+/// 10 ms tick, 1500 in a 30 ms one. The telemetry player's drive with factory settings moves a
+/// target by at most 367 counts in one tick (bench/slew_probe), and the actuators themselves
+/// cannot travel a 10000-count stroke in a fifth of a second, so real motion is left alone; a
+/// target that garbage got hold of still cannot cross the stroke in one tick.
+inline constexpr std::int32_t kDefaultSlewLimit = 50000;
+
 /// Conversion of a double to int32 toward zero. Values outside the int32 range saturate and NaN
 /// gives 0: a plain cast is undefined there, and garbage telemetry must not move an actuator to
 /// an arbitrary end.
@@ -46,6 +53,17 @@ class MotionCueing {
              int flags, double* slipOut, ActuatorCommandSink& sink);
     /// Sends every slot of the current type's centring list to its centre.
     int SendDefaultPositions(const BoardInfo* board, int flags, ActuatorCommandSink& sink);
+
+    /// Limits how fast a telemetry-driven target may move: at most @p countsPerSecond controller
+    /// counts per second of the time between two steps (that time is taken as at least 1 ms and
+    /// at most #kSlewLongestGapMs). 0 (the default of a new object) turns the limit off. The
+    /// return to centre is not limited: it has its own slow motion, and every target it sends
+    /// becomes the point the next limited move starts from.
+    void SetSlewLimit(std::int32_t countsPerSecond);
+    std::int32_t slewLimit() const { return slewLimit_; }
+    /// Longest time between two steps that the slew limit grants movement for: after a pause
+    /// the targets start from where they were, not with one jump.
+    static constexpr std::uint64_t kSlewLongestGapMs = 100;
 
     /// The monitor receiving per-step data (null = none).
     void SetMonitor(MonitorSink* monitor) { monitor_ = monitor; }
@@ -84,6 +102,9 @@ class MotionCueing {
     double ShiftRate(int gear) const;
     std::int64_t ShiftDuration(int gear) const;
 
+    std::int64_t SlewLimited(int slot, std::int64_t target);
+    void ForgetSentTargets();
+
     ActuatorSetting actuator_{};
     bool actuatorPresent_ = false;
     BodySetting body_{};
@@ -103,6 +124,14 @@ class MotionCueing {
     ShiftShockState shock_;
     SlideEstimator slideEstimator_;
     MonitorSink* monitor_ = nullptr;
+
+    // Slew limit: the allowance of the current step and the last target sent per slot.
+    std::int32_t slewLimit_ = 0;
+    std::int64_t slewAllowance_ = 0;
+    std::uint64_t lastStepMs_ = 0;
+    bool stepTimed_ = false;
+    std::int64_t lastTarget_[kActuatorSlotCount] = {};
+    bool targetKnown_[kActuatorSlotCount] = {};
 };
 
 }  // namespace engine

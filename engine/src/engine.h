@@ -12,6 +12,8 @@ namespace engine {
 /// these classes offer.
 class Engine {
   public:
+    Engine() { cueing.SetSlewLimit(kDefaultSlewLimit); }
+
     MotionCueing cueing;
     BoardLink link;
 };

@@ -267,6 +267,73 @@ TEST_F(CueingTest, TypeFiveWithBodyModeTwoDrivesOnlyTheSeat) {
     EXPECT_EQ(TargetOf(32), 540);
 }
 
+// Body roll of a layout-2 rig: slot 7 follows the roll, at most `limit` counts per second.
+TEST_F(CueingTest, SlewLimitBoundsEveryTelemetryMove) {
+    EXPECT_EQ(cueing_.slewLimit(), 0);  // a new object does not limit
+    UseLayout(2);
+    ActuatorSetting layout = MakeActuatorSetting(2);
+    layout.slot[8].INF_REVERSE = 1;  // over the stroke, a reversed slot goes to 0
+    ASSERT_EQ(cueing_.SetActuatorSetting(&layout), 0);
+    body_.BODY_MODE = 2;
+    body_.BODY_RATE_FL = 1.0;
+    ApplySettings();
+    cueing_.SetSlewLimit(2000);  // 20 counts per 10 ms
+    MotionBlock level{};
+    ASSERT_EQ(WarmUp(level), 0);  // first targets are not limited: nothing was sent before
+    ASSERT_EQ(TargetOf(7), 500);
+    ASSERT_EQ(TargetOf(8), 500);
+
+    MotionBlock rolled{};
+    rolled.roll = 1.2;  // far over the stroke on both sides of the rig
+    struct Case {
+        const char* name;
+        std::uint64_t gapMs;
+        int maxMove;
+    } cases[] = {
+        {"10 ms", 10, 20},
+        {"same millisecond counts as 1 ms", 0, 2},
+        {"a long pause grants 100 ms", 5000, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before7 = TargetOf(7);
+        const int before8 = TargetOf(8);
+        clock_.Advance(c.gapMs);
+        ASSERT_EQ(Step(rolled), 0);
+        EXPECT_EQ(std::abs(TargetOf(7) - before7), c.maxMove);
+        EXPECT_EQ(std::abs(TargetOf(8) - before8), c.maxMove);
+    }
+    // Held long enough, the targets reach what the command would send without the limit: the
+    // stroke on one side and, for the reversed slot, 0 - approached step by step, not jumped to.
+    int previous8 = TargetOf(8);
+    for (int i = 0; i < 40; ++i) {
+        clock_.Advance(10);
+        ASSERT_EQ(Step(rolled), 0);
+        EXPECT_LE(std::abs(TargetOf(8) - previous8), 20);
+        previous8 = TargetOf(8);
+    }
+    const int side7 = TargetOf(7);
+    EXPECT_TRUE(side7 == 0 || side7 == 1000) << side7;
+    EXPECT_EQ(TargetOf(8), 0);
+
+    // The return to centre is not limited, and later moves start from the centre.
+    rec_.commands.clear();
+    ASSERT_EQ(cueing_.SendDefaultPositions(&board_, 0, rec_), 0);
+    EXPECT_EQ(TargetOf(7), 500);
+    clock_.Advance(10);
+    ASSERT_EQ(Step(rolled), 0);
+    EXPECT_EQ(std::abs(TargetOf(7) - 500), 20);
+
+    cueing_.SetSlewLimit(0);
+    ASSERT_EQ(Step(rolled), 0);
+    // The raw target again, beyond the stroke: the command clamps it.
+    if (side7 == 0) {
+        EXPECT_EQ(TargetOf(7), 0);
+    } else {
+        EXPECT_GT(TargetOf(7), 1000);
+    }
+}
+
 class ShiftShockTest : public CueingTest {
   protected:
     void SetUp() override {
