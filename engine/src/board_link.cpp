@@ -114,12 +114,43 @@ int BoardLink::GetResponse(ResponseRecord* out) const {
     return 1;
 }
 
+void BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len) {
+    if (serial_.IsOpen()) {
+        serial_.Write(bytes, len, kCommandWriteTimeoutMs);
+    } else if (tcp_.HasSocket()) {
+        tcp_.Write(bytes, len);
+    } else {
+        return;
+    }
+    ++writeStats_.writes;
+    writeStats_.bytes += len;
+}
+
+void BoardLink::FlushBatch() {
+    if (!batch_.empty()) {
+        WriteFrames(batch_.data(), batch_.size());
+        batch_.Clear();
+    }
+}
+
+void BoardLink::EndFrameBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) {
+        FlushBatch();
+    }
+}
+
 void BoardLink::Transfer(const std::uint8_t* frame, std::size_t len, int axis,
                          const ActuatorMove& move, int position) {
-    if (serial_.IsOpen()) {
-        serial_.Write(frame, len, kCommandWriteTimeoutMs);
-    } else if (tcp_.HasSocket()) {
-        tcp_.Write(frame, len);
+    if (serial_.IsOpen() || tcp_.HasSocket()) {
+        if (batchDepth_ == 0) {
+            WriteFrames(frame, len);
+            return;
+        }
+        // A full buffer goes out first, so no frame is ever dropped or reordered.
+        if (!batch_.Append(frame, len)) {
+            FlushBatch();
+            batch_.Append(frame, len);
+        }
     } else if (etherCat_ != nullptr && etherCat_->IsOpen()) {
         etherCat_->MoveAxis(axis, move, position);
     } else if (motionnet_ != nullptr && motionnet_->IsOpen()) {

@@ -5,6 +5,7 @@
 
 #include "actuator_command.h"
 #include "field_bus_link.h"
+#include "frame_batch.h"
 #include "ormcs/actuator_setting.h"
 #include "ormcs/board_records.h"
 #include "ormcs/physics_data.h"
@@ -49,6 +50,20 @@ class BoardLink final : public ActuatorCommandSink {
                      const ActuatorTarget& target, const BoardInfo& board, int flags) override {
         return SendActuatorCommand(&slot, &move, &target, &board, flags);
     }
+    /// From here until EndFrameBatch() the actuator frames for serial and TCP are collected
+    /// and handed to the link in one write at the end (the bytes on the wire are the same as
+    /// frame by frame). Field buses take their moves one by one as before. Nesting is allowed;
+    /// the outermost end writes.
+    void BeginFrameBatch() { ++batchDepth_; }
+    void EndFrameBatch();
+
+    /// What the serial and TCP sides were given: write calls and bytes (for tests and benches).
+    struct WriteStats {
+        std::uint64_t writes = 0;
+        std::uint64_t bytes = 0;
+    };
+    const WriteStats& writeStats() const { return writeStats_; }
+
     /// Direct axis commands for the slots of @p layout: 0, or -1 for null.
     int SendAxisCommands(const AxisCommand* cmds, const ActuatorSetting& layout);
     /// Copies the state block and, with no serial or TCP link, fills the slave table: see the
@@ -79,6 +94,9 @@ class BoardLink final : public ActuatorCommandSink {
     // Sends one frame over the first open transport; a failed transfer is not reported.
     void Transfer(const std::uint8_t* frame, std::size_t len, int axis, const ActuatorMove& move,
                   int position);
+    // One write of @p len bytes of actuator frames to serial or TCP, counted in writeStats_.
+    void WriteFrames(const std::uint8_t* bytes, std::size_t len);
+    void FlushBatch();
     int AuxPoll() const { return auxPoll_ != nullptr ? auxPoll_() : 0; }
 
     SerialLink serial_;
@@ -90,6 +108,21 @@ class BoardLink final : public ActuatorCommandSink {
     FieldBusLink* etherCat_ = nullptr;
     FieldBusLink* motionnet_ = nullptr;
     int (*auxPoll_)() = nullptr;
+    FrameBatch batch_;
+    int batchDepth_ = 0;
+    WriteStats writeStats_;
+};
+
+/// Collects the frames written during its lifetime into one write.
+class FrameBatchScope {
+  public:
+    explicit FrameBatchScope(BoardLink& link) : link_(link) { link_.BeginFrameBatch(); }
+    ~FrameBatchScope() { link_.EndFrameBatch(); }
+    FrameBatchScope(const FrameBatchScope&) = delete;
+    FrameBatchScope& operator=(const FrameBatchScope&) = delete;
+
+  private:
+    BoardLink& link_;
 };
 
 }  // namespace engine

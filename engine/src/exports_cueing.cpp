@@ -21,12 +21,14 @@ int ormcsSetStateControlMicon(const BodySetting* body, const ChairSetting* chair
 
 int ormcsSendControlMiconDefPos(const BoardInfo* board, int flags) {
     engine::Engine& e = TheEngine();
+    const engine::FrameBatchScope oneWrite(e.link);
     return e.cueing.SendDefaultPositions(board, flags, e.link);
 }
 
 int ormcsSendControlMicon(const MotionBlock* motion, const VehicleStatus* status,
                           const BoardInfo* board, int flags, double* slipOut) {
     engine::Engine& e = TheEngine();
+    const engine::FrameBatchScope oneWrite(e.link);
     return e.cueing.Step(motion, status, board, flags, slipOut, e.link);
 }
 

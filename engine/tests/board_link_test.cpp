@@ -213,6 +213,63 @@ TEST_F(SerialLinkTest, DirectAxisCommands) {
     EXPECT_EQ(link_.SendAxisCommands(nullptr, layout), -1);
 }
 
+// Sends one command per axis 1-8 (positions 1000 + 10 * axis) for a board of @p version.
+void SendEightAxes(BoardLink& link, const char* version) {
+    ActuatorMove move{125, 1500, 1500};
+    BoardInfo board{};
+    board.version[0] = version[0];
+    for (int axis = 1; axis <= 8; ++axis) {
+        ActuatorSlot slot{};
+        slot.INF_AXISNO = axis;
+        slot.INF_STROKE = 4000;
+        ActuatorTarget target{};
+        target.position = 1000 + 10 * axis;
+        ASSERT_EQ(link.SendActuatorCommand(&slot, &move, &target, &board, 0), 0);
+    }
+}
+
+TEST_F(SerialLinkTest, BatchedFramesGoOutInOneWriteWithTheSameBytes) {
+    for (const char* version : {"105", "600"}) {
+        SCOPED_TRACE(version);
+        const std::size_t frame =
+            UsesCurrentFrame(version[0]) ? kCurrentFrameSize : kLegacyFrameSize;
+        auto before = link_.writeStats();
+        SendEightAxes(link_, version);
+        const std::string oneByOne = ReadBytes(*pty_, 8 * frame);
+        EXPECT_EQ(link_.writeStats().writes - before.writes, 8u);
+
+        before = link_.writeStats();
+        {
+            FrameBatchScope batch(link_);
+            SendEightAxes(link_, version);
+            FrameBatchScope nested(link_);  // an inner scope does not write on its own
+        }
+        const std::string batched = ReadBytes(*pty_, 8 * frame);
+        EXPECT_EQ(link_.writeStats().writes - before.writes, 1u);
+        EXPECT_EQ(link_.writeStats().bytes - before.bytes, 8 * frame);
+        ASSERT_EQ(oneByOne.size(), 8 * frame);
+        EXPECT_EQ(batched, oneByOne);
+    }
+}
+
+TEST_F(SerialLinkTest, ABatchLargerThanItsBufferIsSplitInOrder) {
+    const int rounds = static_cast<int>(FrameBatch::kCapacity / (8 * kLegacyFrameSize)) + 1;
+    std::string expected;
+    for (int r = 0; r < rounds; ++r) {
+        SendEightAxes(link_, "105");
+        expected += ReadBytes(*pty_, 8 * kLegacyFrameSize);
+    }
+    const auto before = link_.writeStats();
+    {
+        FrameBatchScope batch(link_);
+        for (int r = 0; r < rounds; ++r) {
+            SendEightAxes(link_, "105");
+        }
+    }
+    EXPECT_EQ(link_.writeStats().writes - before.writes, 2u);
+    EXPECT_EQ(ReadBytes(*pty_, expected.size()), expected);
+}
+
 TEST(SerialSearch, RetriesTheLastPortOnceThenMovesOn) {
     auto a = platform::PseudoTerminal::Create();
     auto b = platform::PseudoTerminal::Create();
@@ -307,6 +364,22 @@ TEST_F(TcpLinkTest, ExchangeSplitRepliesAndPeerClose) {
     ASSERT_TRUE(again->SendAll("5\x03\x02&602\x03", 9));
     ASSERT_TRUE(PollUntil(link_, [&] { return link_.response().versionValid == 1; }));
     EXPECT_EQ(std::string(link_.response().version, 3), "602");
+}
+
+TEST_F(TcpLinkTest, BatchedFramesGoOutInOneWrite) {
+    ASSERT_EQ(Open(), 1);
+    auto peer = listener_->Accept(2000);
+    ASSERT_TRUE(peer);
+    SendEightAxes(link_, "105");
+    const std::string oneByOne = Receive(*peer, 8 * kLegacyFrameSize);
+    const auto before = link_.writeStats();
+    {
+        FrameBatchScope batch(link_);
+        SendEightAxes(link_, "105");
+    }
+    EXPECT_EQ(link_.writeStats().writes - before.writes, 1u);
+    ASSERT_EQ(oneByOne.size(), 8 * kLegacyFrameSize);
+    EXPECT_EQ(Receive(*peer, 8 * kLegacyFrameSize), oneByOne);
 }
 
 TEST_F(TcpLinkTest, RefusedConnectAndSocketsNotStarted) {
