@@ -114,5 +114,19 @@ int OrmcsEngine::CreateInternal() {
 int OrmcsEngine::CloseInternal() {
     return ormcsCloseInternal();
 }
+int OrmcsEngine::StartSearchControlMiconUDP(BoardSearchCallback callback, void* user, int udpPort,
+                                            int timeoutMs) {
+    return ormcsStartSearchControlMiconUDP(callback, user, udpPort, timeoutMs);
+}
+void OrmcsEngine::StopSearchControlMiconUDP() {
+    ormcsStopSearchControlMiconUDP();
+}
+int OrmcsEngine::GetAdapter(int first, char16_t* name, int nameChars, char16_t* description,
+                            int descriptionChars) {
+    return ormcsGetAdapter(first, name, nameChars, description, descriptionChars);
+}
+void OrmcsEngine::FreeAdapter() {
+    ormcsFreeAdapter();
+}
 
 }  // namespace core

@@ -77,6 +77,20 @@ std::u16string ComPortItemText(const settings::CIniFileLang* lang, int item) {
     return Ascii(platform::SerialPortDisplayName(item));
 }
 
+std::vector<std::u16string> ComPortItemTexts(const settings::CIniFileLang* lang) {
+    const std::vector<std::string> paths = platform::SerialPortCandidates();
+    std::vector<std::u16string> texts;
+    texts.reserve(kComPortItemCount);
+    texts.push_back(ComPortItemText(lang, 0));
+    for (int item = 1; item < kComPortItemCount; ++item) {
+        std::string text = "COM" + std::to_string(item);
+        if (static_cast<size_t>(item) <= paths.size())
+            text += " (" + paths[static_cast<size_t>(item) - 1] + ")";
+        texts.push_back(Ascii(text));
+    }
+    return texts;
+}
+
 ComForm LoadComForm(const ComSetting& setting) {
     ComForm form;
     form.transport = TransportFromStored(setting.TYPE);

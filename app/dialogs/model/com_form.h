@@ -31,6 +31,10 @@ inline constexpr int kComPortItemCount = 256;
 /// device path of port n beside it when the platform has one.
 std::u16string ComPortItemText(const settings::CIniFileLang* lang, int item);
 
+/// The texts of all kComPortItemCount items, as ComPortItemText gives them, with the platform's
+/// port list read once.
+std::vector<std::u16string> ComPortItemTexts(const settings::CIniFileLang* lang);
+
 /// Ranges of the edits.
 inline constexpr int kTcpPortMin = 0;
 inline constexpr int kTcpPortMax = 65535;

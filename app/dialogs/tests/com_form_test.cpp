@@ -63,6 +63,11 @@ TEST(ComFormTest, PortItemsRoundTrip) {
     EXPECT_EQ(ComPortItemText(nullptr, 0), u"----Auto search----");
     EXPECT_EQ(ComPortItemText(nullptr, 3), u"COM3 (/dev/pts/93)");
     EXPECT_EQ(ComPortItemText(nullptr, 4), u"COM4");
+    // The combo's list, read in one go, says the same for every item.
+    const std::vector<std::u16string> items = ComPortItemTexts(nullptr);
+    ASSERT_EQ(items.size(), static_cast<size_t>(kComPortItemCount));
+    for (int i = 0; i < kComPortItemCount; ++i)
+        EXPECT_EQ(items[static_cast<size_t>(i)], ComPortItemText(nullptr, i)) << i;
     ::unsetenv("ORMCS_SERIAL_PORTS");
 
     for (std::uint8_t port : {std::uint8_t{0}, std::uint8_t{3}, std::uint8_t{255}}) {

@@ -1,5 +1,6 @@
 // Each command end to end: registry with a loaded test addon, the dialog driven as a user
 // would, then the settings files read back by a fresh registry.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "dialogs/settings_dialogs.h"
 #include "platform/text.h"
 #include "qt_test_app.h"
+#include "settings/hardware_setting_files.h"
 #include "temp_dir.h"
 
 namespace dialogs {
@@ -160,6 +162,41 @@ TEST_F(EntryPointsTest, UserMotionListAndEntryReachUserMotionIni) {
     EXPECT_EQ(std::u16string(entry.vehicle.vehicleName), u"GT3 car");
     EXPECT_EQ(entry.body.BODY_AVG, 50);
     EXPECT_EQ(entry.chair.CHAIR_AVG, 10);
+}
+
+TEST_F(EntryPointsTest, CommunicationChangesReachSettingIniAndCancelWritesNone) {
+    Program program(dir_.path());
+    program.context.settingsFolder = dir_.path();
+    program.registry.SetComSetting(settings::DefaultComSetting());
+    WhenModal([](QWidget& dlg) {
+        Find<QLineEdit>(dlg, 1234)->setText(QStringLiteral("1"));
+        Click(dlg, 2);
+    });
+    EXPECT_FALSE(OpenComSetting(nullptr, program.context));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Setting.ini"));
+
+    WhenModal([](QWidget& dlg) {
+        QTest::mouseClick(Find<QAbstractButton>(dlg, 1231), Qt::LeftButton);
+        QTest::mouseClick(Find<QAbstractButton>(dlg, 1242), Qt::LeftButton);
+        Find<QLineEdit>(dlg, 1247)->setText(QStringLiteral("192.168.0.10"));
+        Find<QLineEdit>(dlg, 1234)->setText(QStringLiteral("4001"));
+        Find<QComboBox>(dlg, 1037)->setCurrentIndex(3);
+        Click(dlg, 1);
+    });
+    ASSERT_TRUE(OpenComSetting(nullptr, program.context));
+    const ComSetting edited = program.registry.GetComSetting();
+    EXPECT_EQ(edited.TYPE, 1);
+    EXPECT_EQ(edited.TCP_IP, 0xC0A8000Au);
+
+    // A fresh load of the file gives the very record the dialog left in the registry.
+    settings::CIniFileComSetting file;
+    ASSERT_EQ(file.BuildPath(dir_.path()), 1);
+    ComSetting loaded{};
+    ASSERT_EQ(file.Load(&loaded), 1);
+    EXPECT_EQ(std::memcmp(&loaded, &edited, sizeof loaded), 0);
+    EXPECT_EQ(loaded.PORT, 3);
+    EXPECT_EQ(loaded.TCP_PORT, 4001);
+    EXPECT_EQ(loaded.TCP_AUTO_SEARCH, 0);
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
     void FreeLibMNet() override {}
     int CreateInternal() override { return 1; }
     int CloseInternal() override { return 0; }
+    int StartSearchControlMiconUDP(BoardSearchCallback, void*, int, int) override { return 0; }
+    void StopSearchControlMiconUDP() override {}
+    int GetAdapter(int, char16_t*, int, char16_t*, int) override { return 0; }
+    void FreeAdapter() override {}
 };
 
 }  // namespace rigtest

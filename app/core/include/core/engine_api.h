@@ -64,6 +64,19 @@ class ProgramEngineApi : public EngineApi {
     virtual void FreeLibMNet() = 0;
     virtual int CreateInternal() = 0;
     virtual int CloseInternal() = 0;
+
+    /// Called on the engine's search thread once per answering board.
+    using BoardSearchCallback = int (*)(void* user, int ipv4HostOrder, const BoardInfo* board,
+                                        int tcpPort);
+    /// Board search of the communication dialog (timeoutMs 0: until stopped).
+    virtual int StartSearchControlMiconUDP(BoardSearchCallback callback, void* user, int udpPort,
+                                           int timeoutMs) = 0;
+    /// Once it returns, the search callback is not called any more.
+    virtual void StopSearchControlMiconUDP() = 0;
+    /// The EtherCAT driver's adapter list: first 1 restarts it; non-zero while one was returned.
+    virtual int GetAdapter(int first, char16_t* name, int nameChars, char16_t* description,
+                           int descriptionChars) = 0;
+    virtual void FreeAdapter() = 0;
 };
 
 }  // namespace core

@@ -46,6 +46,12 @@ class OrmcsEngine final : public ProgramEngineApi {
     void FreeLibMNet() override;
     int CreateInternal() override;
     int CloseInternal() override;
+    int StartSearchControlMiconUDP(BoardSearchCallback callback, void* user, int udpPort,
+                                   int timeoutMs) override;
+    void StopSearchControlMiconUDP() override;
+    int GetAdapter(int first, char16_t* name, int nameChars, char16_t* description,
+                   int descriptionChars) override;
+    void FreeAdapter() override;
 };
 
 }  // namespace core

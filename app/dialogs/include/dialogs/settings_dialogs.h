@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include <ormcs/actuator_setting.h>
 #include <ormcs/setting_data.h>
 #include <ormcs/vehicle_info.h>
 
@@ -63,5 +64,15 @@ bool OpenUserMotionList(QWidget* parent, DialogContext& context);
 /// The whole soft-setting command for the soft `softKey`.
 bool OpenSoftSetting(QWidget* parent, DialogContext& context, std::u16string_view softKey,
                      std::u16string_view displayName);
+
+/// Communication setting: how the program reaches the actuator controller. `context.engine`
+/// (may be null) tells which field-bus drivers are loaded and runs the board and adapter
+/// searches.
+bool EditComSetting(QWidget* parent, const DialogContext& context, ComSetting& setting);
+
+/// The whole communication command: the registry's record edited, stored and saved to
+/// `Setting.ini` in `context.settingsFolder`. The caller stops the run loop before and restarts
+/// it afterwards, so the next run uses the new record.
+bool OpenComSetting(QWidget* parent, DialogContext& context);
 
 }  // namespace dialogs
