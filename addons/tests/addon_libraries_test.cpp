@@ -1,4 +1,4 @@
-// The seven addon libraries as the host meets them: loaded with dlopen from bin/addon, exactly
+// The addon libraries as the host meets them: loaded with dlopen from bin/addon, exactly
 // the thirteen exports, identity, masks and factory settings.
 
 #include <gtest/gtest.h>
@@ -55,6 +55,8 @@ const Identity kIdentities[] = {
      u"8.0.0.1", 8, 31},
     {"addon_gtr2", u"GTR2.exe/GTR2;", u"GTR2", u"GTR2(v.1.0.0.0,v.1.1.0.0,Steam(Plugin))",
      u"8.0.0.0", 9, 63},
+    {"addon_krp_mxb", u"kart.exe/Kart Racing Pro;mxbikes.exe/MX Bikes;",
+     u"Kart Racing Pro/MX Bikes", u"Kart Racing Pro, MX Bikes (game plug-in)", u"8.0.0.0", 8, 63},
 };
 
 std::vector<std::string> DynamicSymbols(const std::string& path) {
@@ -222,6 +224,11 @@ TEST(AddonLibraries, FactorySettingsForEveryServedExecutable) {
                 want = memory;
             } else if (lib == "addon_kartkraft") {
                 want.port = 5000;
+            } else if (lib == "addon_krp_mxb") {
+                // Body rates of the other kart game; shared-memory port and polling.
+                want.port = 0;
+                want.bufferSize = -1;
+                want.sampling = 10;
             } else if (lib == "addon_f1") {
                 const std::u16string e = exe;
                 const bool big = e == u"F1_2017.exe" || e == u"F1_2018.exe" ||

@@ -1,0 +1,71 @@
+// addon_krp_mxb: Kart Racing Pro and MX Bikes, through the block their game-side plug-ins
+// (plugin_krp_x64, plugin_mxb) publish. Under Proton the plug-ins back the block with a file in
+// /dev/shm, so it is read here like any other game's shared memory.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <ormmap/telemetry_block.h>
+#include <platform/shared_memory.h>
+
+#include "addon_description.h"
+#include "addon_export.h"
+#include "block_reader.h"
+#include "factory_settings.h"
+#include "sample_rules.h"
+
+namespace {
+
+// Factory values of both games. Polled every 10 ms like the other shared-memory games (the
+// plug-ins publish at the games' telemetry rate); body rates as for the other kart game
+// (KartKraft), whose samples carry the same kinds of values; the common seat rates.
+constexpr addon::ExeDefaults kDefaults[] = {
+    {u"kart.exe", {0, -1, 10}},
+    {u"mxbikes.exe", {0, -1, 10}},
+};
+
+}  // namespace
+
+const addon::AddonDescription addon::kAddon = {
+    .supportProcess = u"kart.exe/Kart Racing Pro;mxbikes.exe/MX Bikes;",
+    .description = u"Kart Racing Pro, MX Bikes (game plug-in)",
+    .version = u"8.0.0.0",
+    .name = u"Kart Racing Pro/MX Bikes",
+    .useGameSetting = ORMCS_USE_GAME_SAMPLING,
+    .supportMotion = 63,
+    .bodyRates = {2.0, 1.0, 0.5},
+    .chairRates = addon::kCommonChairRates,
+    .defaults = kDefaults,
+};
+
+ADDON_EXPORT int IsSupport(AddonProcessHandle) {
+    return platform::SharedMemory::OpenForCopy(ormmap::kBlockName) ? 1 : 0;
+}
+
+ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
+    return 1;
+}
+
+ADDON_EXPORT int FinalizeDLL() {
+    return 1;
+}
+
+ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
+    if (data == nullptr)
+        return 0;
+    addon::ClearSample(*data);
+    // Opened read-only on every poll and copied out through the descriptor: the block is the
+    // plug-in's, a game that quits and starts again makes a new one, and a block cut short
+    // meanwhile gives a short copy (no sample) rather than SIGBUS.
+    const auto block = platform::SharedMemory::OpenForCopy(ormmap::kBlockName);
+    if (!block)
+        return 0;
+    const auto read = [&block](std::size_t offset, void* out, std::size_t size) {
+        return block->ReadUpTo(offset, out, size);
+    };
+    if (!addon::krp_mxb::ReadLatestSample(read, *data)) {
+        addon::ClearSample(*data);
+        return 0;
+    }
+    return 1;
+}
