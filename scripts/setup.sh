@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev
     # scripts/screenshots.sh: a virtual X server, and a font for the window's Japanese texts
     xvfb fonts-ipafont-gothic
+    # Windows pieces for games under Proton (plug-ins, bridge): cross compilers, and Wine to test them
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64
 )
 
 missing=()

@@ -1,0 +1,18 @@
+# Toolchain for the Windows pieces (game plug-ins, shared-memory bridge): mingw-w64 from the
+# distribution. RIG_WINDOWS_ARCH picks the target, x86_64 (default) or i686.
+set(CMAKE_SYSTEM_NAME Windows)
+if(NOT RIG_WINDOWS_ARCH)
+    set(RIG_WINDOWS_ARCH x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${RIG_WINDOWS_ARCH})
+set(RIG_MINGW_TRIPLE ${RIG_WINDOWS_ARCH}-w64-mingw32)
+
+set(CMAKE_C_COMPILER ${RIG_MINGW_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${RIG_MINGW_TRIPLE}-g++)
+set(CMAKE_RC_COMPILER ${RIG_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${RIG_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Carried into try_compile projects.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RIG_WINDOWS_ARCH)
