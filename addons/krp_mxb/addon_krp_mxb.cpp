@@ -12,6 +12,7 @@
 #include "addon_export.h"
 #include "block_reader.h"
 #include "factory_settings.h"
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace {
@@ -47,6 +48,7 @@ ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
 }
 
 ADDON_EXPORT int FinalizeDLL() {
+    addon::FinishRefusalReport();
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <ormmap/telemetry_block.h>
 
+#include "sample_plausibility.h"
 #include "sample_rules.h"
 
 namespace addon::krp_mxb {
@@ -51,7 +52,7 @@ bool ReadLatestSample(const BlockRead& read, PhysicsData& out) {
                 reinterpret_cast<const std::uint8_t*>(&record.sample) + kFirst,
                 sizeof(PhysicsData) - kFirst);
     out.status.name[kVehicleNameChars - 1] = u'\0';
-    return SampleIsFinite(out);
+    return SampleIsUsable(out);
 }
 
 }  // namespace addon::krp_mxb

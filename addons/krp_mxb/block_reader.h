@@ -27,7 +27,8 @@ inline constexpr int kCopyAttempts = 3;
 ///
 /// False (no sample) for a header that is short, announces another slot size or names no slot,
 /// a slot that is short or carries another format version, a writer that kept overtaking the
-/// copy, and values that do not make a finite sample.
+/// copy, and values that are not finite or lie outside the physical bounds every adapter keeps
+/// (sample_plausibility.h).
 bool ReadLatestSample(const BlockRead& read, PhysicsData& out);
 
 }  // namespace addon::krp_mxb
