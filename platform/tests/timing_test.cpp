@@ -1,11 +1,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/deadline_sleeper.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -27,6 +29,46 @@ TEST(Clock, TestClockReplacesSystemClockEverywhere) {
     SleepMs(3);
     uint64_t b = NowMs();
     EXPECT_GE(b, a + 3) << "SleepMs sleeps at least as long as asked";
+}
+
+TEST(DeadlineSleeper, SleepsToTheDeadlineAndNotBefore) {
+    DeadlineSleeper sleeper;
+    const uint64_t start = NowMs();
+    EXPECT_FALSE(sleeper.SleepUntilMs(start - 1)) << "a deadline that passed returns at once";
+    for (const uint64_t ahead : {1u, 5u, 20u}) {
+        const uint64_t deadline = NowMs() + ahead;
+        EXPECT_FALSE(sleeper.SleepUntilMs(deadline));
+        EXPECT_GE(NowMs(), deadline);
+    }
+}
+
+TEST(DeadlineSleeper, WakeEndsTheSleepFromAnotherThreadOrTheNextOne) {
+    DeadlineSleeper sleeper;
+    // Woken before sleeping: the next sleep ends at once, the one after does not.
+    sleeper.Wake();
+    EXPECT_TRUE(sleeper.SleepUntilMs(NowMs() + 60000));
+    const uint64_t deadline = NowMs() + 3;
+    EXPECT_FALSE(sleeper.SleepUntilMs(deadline));
+    EXPECT_GE(NowMs(), deadline);
+
+    std::atomic<bool> woke{false};
+    std::thread t([&] { woke = sleeper.SleepUntilMs(NowMs() + 60000); });
+    SleepMs(20);
+    sleeper.Wake();
+    t.join();  // a missed wake would hang here for a minute, failing on the time-out
+    EXPECT_TRUE(woke.load());
+}
+
+TEST(DeadlineSleeper, UnderATestClockSleepsBrieflyAndLetsTheCallerLookAgain) {
+    ManualClock manual(1000);
+    SetClockForTesting(&manual);
+    DeadlineSleeper sleeper;
+    // The test clock never reaches the deadline by itself: each call returns after a short
+    // real wait, so a loop driven by a test can move the clock meanwhile.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(sleeper.SleepUntilMs(5000));
+    EXPECT_EQ(NowMs(), 1000u);
+    SetClockForTesting(nullptr);
 }
 
 TEST(Thread, RealtimeRequestEitherTakesEffectOrReportsRefusal) {

@@ -3,9 +3,16 @@
 #include <system_error>
 
 #include "core/status_messages.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 namespace core {
+namespace {
+
+// Passes in a row the run loop takes without sleeping when the machine asks for one at once.
+constexpr int kPassesWithoutRest = 16;
+
+}  // namespace
 
 CProcessOperation::CProcessOperation(EngineApi& engine, AddonRegistry& registry,
                                      std::string remoteBlockName)
@@ -104,6 +111,7 @@ RunEndSummary CProcessOperation::Stop() {
     // The field-bus driver is not safe to enter from two threads: its stop call is made by the
     // run thread itself as the run ends (RunMachine::End), never from here.
     stop_.store(1);
+    sleeper_.Wake();
     RunEndSummary summary;
     if (thread_.joinable()) {
         thread_.join();
@@ -126,11 +134,23 @@ void CProcessOperation::RunThread(RunEnvironment env) {
     }
     RunMachine machine(engine_, registry_, remote_, std::move(env));
     machine.Begin();
+    // Passes run when the machine next needs one (the tick's absolute deadline, a reply poll,
+    // a timer slot), not every millisecond: ticks keep their period without a 1 ms lag, and a
+    // run that waits for a game or a board sleeps. A machine that keeps asking for a pass at
+    // once (it should not) still gets a millisecond's rest after a few.
+    int passesWithoutRest = 0;
     for (;;) {
         machine.Pass();
-        platform::BeginTimerResolution(1);
-        platform::SleepMs(1);
-        platform::EndTimerResolution(1);
+        if (stop_.load())
+            break;
+        uint64_t due = machine.NextPassDueMs();
+        const uint64_t now = platform::NowMs();
+        if (due <= now && ++passesWithoutRest < kPassesWithoutRest)
+            continue;
+        if (due <= now)
+            due = now + 1;
+        passesWithoutRest = 0;
+        sleeper_.SleepUntilMs(due);
         if (stop_.load())
             break;
     }

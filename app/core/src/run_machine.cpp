@@ -1,5 +1,6 @@
 #include "core/run_machine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/link_failure_texts.h"
@@ -62,6 +63,44 @@ uint64_t RunMachine::Elapsed(int slot) const {
 }
 void RunMachine::Restart(int slot) {
     slots_[slot] = platform::NowMs();
+}
+uint64_t RunMachine::DueAt(int slot, int64_t periodMs) const {
+    return slots_[slot] + static_cast<uint64_t>(periodMs < 1 ? 1 : periodMs);
+}
+
+uint64_t RunMachine::NextPassDueMs() const {
+    const uint64_t now = platform::NowMs();
+    // Field buses count a pass without received data as a lost link: their passes stay one
+    // millisecond apart, as the rule was made for.
+    if (IsEtherCatState(state_) || IsMotionnetState(state_))
+        return now + 1;
+    // A state entered in this pass acts in the next one: no reason to wait for it.
+    if (state_ != prevPassState_)
+        return now;
+    uint64_t due = 0;
+    switch (state_) {
+        case kRunSerialOpen:
+            due = DueAt(kSlotSerialOpen, 2500);
+            break;
+        case kRunTcpOpen:
+            due = DueAt(kSlotTcpOpen, 2000);
+            break;
+        case kRunGameSearch:
+            due = std::min(DueAt(kSlotGameSearch, 1000), DueAt(kSlotIdleAlive, 1000));
+            break;
+        case kRunSending:
+            due = std::min(DueAt(kSlotSampling, session_.samplingMs()), DueAt(kSlotRunAlive, 1000));
+            break;
+        case kRunMotionOff:
+            due = DueAt(kSlotStoppedAlive, 1000);
+            break;
+        default:
+            // Waiting for a board's reply or search answers: look every millisecond.
+            return now + 1;
+    }
+    if (com_.INTERNALOUT_USE)
+        due = std::min(due, DueAt(kSlotInternal, com_.INTERNALOUT_INTERVAL));
+    return due < now ? now : due;
 }
 
 bool RunMachine::MotionEnabled() const {

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -412,6 +413,106 @@ TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
     RunFor(1000);
     // Passes 1 ms apart from the run's start: a send at 5, 10, ..., 995 ms.
     EXPECT_EQ(engine_.internalSends, 199);
+}
+
+// What the run asked of the engine so far, and its state: each change of one of these is a
+// decision, recorded per kind with the time it was taken.
+constexpr int kDecisionKinds = 7;
+using Decisions = std::array<int, kDecisionKinds>;
+using Timeline = std::array<std::vector<std::pair<uint64_t, int>>, kDecisionKinds>;
+
+class DeadlinePassTest : public RunFixture {
+  protected:
+    Decisions Now() const {
+        return {machine_->state(),     static_cast<int>(engine_.opens.size()),
+                engine_.aliveRequests, engine_.versionRequests,
+                engine_.defPos,        engine_.sends,
+                engine_.internalSends};
+    }
+    /// Runs `ms` milliseconds of the run with `com`, passes either every millisecond or only
+    /// when the machine asks for one; returns each decision with its time from the start, and
+    /// counts the passes.
+    Timeline Run(const ComSetting& com, bool deadlines, int ms, int* passes) {
+        StartRun(com);
+        const uint64_t start = clock_.NowMs();
+        Timeline out;
+        Decisions last = Now();
+        *passes = 0;
+        while (clock_.NowMs() - start < static_cast<uint64_t>(ms)) {
+            machine_->Pass();
+            ++*passes;
+            const Decisions d = Now();
+            for (int k = 0; k < kDecisionKinds; ++k) {
+                if (d[k] != last[k])
+                    out[k].emplace_back(clock_.NowMs() - start, d[k]);
+            }
+            last = d;
+            const uint64_t due = deadlines ? machine_->NextPassDueMs() : clock_.NowMs() + 1;
+            EXPECT_GE(due, clock_.NowMs());
+            clock_.Set(std::max<uint64_t>(due, clock_.NowMs()));
+        }
+        machine_->End();
+        return out;
+    }
+};
+
+TEST_F(DeadlinePassTest, PassesAtTheDueTimeDecideNoLaterThanPassesEveryMillisecond) {
+    GameProcess game(gameName_);
+    tagSETTING_DATA s = GameSetting();
+    s.game.GAME_SAMPLING = 7;
+    SetGameSetting(s);
+    ComSetting com = Serial();
+    com.INTERNALOUT_USE = 1;
+    com.INTERNALOUT_INTERVAL = 40;
+    for (const ComSetting& c : {com, Tcp(false)}) {
+        SCOPED_TRACE(c.TYPE);
+        int everyMsPasses = 0;
+        int deadlinePasses = 0;
+        engine_ = ScriptedEngine{};
+        const Timeline everyMs = Run(c, false, 6000, &everyMsPasses);
+        engine_ = ScriptedEngine{};
+        const Timeline byDeadline = Run(c, true, 6000, &deadlinePasses);
+        // Of every kind the same decisions in the same order, none later; the deadline run
+        // may get further in the same time.
+        for (int k = 0; k < kDecisionKinds; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_GE(byDeadline[k].size(), everyMs[k].size());
+            for (size_t i = 0; i < everyMs[k].size(); ++i) {
+                ASSERT_EQ(byDeadline[k][i].second, everyMs[k][i].second) << "decision " << i;
+                EXPECT_LE(byDeadline[k][i].first, everyMs[k][i].first) << "decision " << i;
+            }
+        }
+        EXPECT_GT(everyMs[5].size(), 300u) << "ticks at the game's sampling";
+        EXPECT_GT(everyMs[0].size(), 10u) << "connects, searches, checks the board";
+        // Ticks, replies and timers need far fewer passes than one every millisecond.
+        EXPECT_LT(deadlinePasses * 4, everyMsPasses);
+    }
+}
+
+TEST_F(DeadlinePassTest, WaitingForAGameOrABoardWakesOnlyForItsTimers) {
+    // No game runs: searches and alive checks once a second, nothing in between.
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 8000));
+    int passes = 0;
+    const uint64_t start = clock_.NowMs();
+    while (clock_.NowMs() - start < 10000) {
+        machine_->Pass();
+        ++passes;
+        clock_.Set(std::max(machine_->NextPassDueMs(), clock_.NowMs()));
+    }
+    EXPECT_LE(passes, 10 * 6) << "a search, an alive request and its reply per second";
+    // A board that does not answer: open attempts every 2.5 s, replies polled for 100 ms each.
+    engine_.ackAlive = false;
+    engine_.openOk = false;
+    StartRun(Serial());
+    passes = 0;
+    const uint64_t start2 = clock_.NowMs();
+    while (clock_.NowMs() - start2 < 10000) {
+        machine_->Pass();
+        ++passes;
+        clock_.Set(std::max(machine_->NextPassDueMs(), clock_.NowMs()));
+    }
+    EXPECT_LE(passes, 4 * 3) << "open, failure, back to waiting";
 }
 
 class RemoteChangeTest : public RunFixture {

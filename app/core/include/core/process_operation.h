@@ -10,6 +10,7 @@
 
 #include "core/run_end_summary.h"
 #include "core/run_machine.h"
+#include "platform/deadline_sleeper.h"
 
 namespace core {
 
@@ -57,7 +58,10 @@ class CProcessOperation {
     static constexpr int kBlockRetryMs = 3000;
 
     /// Motion output allowed (cleared while motion dialogs are open).
-    void SetMotionEnabled(bool on) { motionEnabled_.store(on ? 1 : 0); }
+    void SetMotionEnabled(bool on) {
+        motionEnabled_.store(on ? 1 : 0);
+        sleeper_.Wake();  // the run loop sleeps until its next timed decision
+    }
     bool MotionEnabled() const { return motionEnabled_.load() != 0; }
 
   private:
@@ -78,7 +82,8 @@ class CProcessOperation {
     std::string startFailure_;
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
-    RunEndSummary lastEnd_;  ///< the run thread's last word, read after joining it
+    platform::DeadlineSleeper sleeper_;  ///< the run thread's sleep; Stop() wakes it
+    RunEndSummary lastEnd_;              ///< the run thread's last word, read after joining it
     std::thread thread_;
 };
 

@@ -40,6 +40,12 @@ class RunMachine {
     /// One pass: the current state, one receive poll, the field-bus lost-link rule and the
     /// internal output. Never waits.
     void Pass();
+    /// When the next pass is needed, on the NowMs() scale: the earliest timer slot the current
+    /// state waits on, now for a state that acts at once, now + 1 ms for states that poll for a
+    /// reply every pass (replies, search answers, field buses). A pass taken at this time makes
+    /// every timed decision at the moment a pass every millisecond would, or earlier. Changes
+    /// of the motion switch are not timed: whoever changes it wakes the loop.
+    uint64_t NextPassDueMs() const;
     /// Thread end: centres the actuators when the board or bus is connected, finalises the
     /// game's addon when it is initialised, deletes the board-search client (serial/TCP) and
     /// closes the link. Returns what of that was done (the block is not the run's to remove).
@@ -58,6 +64,8 @@ class RunMachine {
     // Timer slots.
     uint64_t Elapsed(int slot) const;
     void Restart(int slot);
+    // When `slot` has run for `periodMs` (at least 1 ms, so no wait is ever zero).
+    uint64_t DueAt(int slot, int64_t periodMs) const;
     bool MotionEnabled() const;
 
     void SerialTcpState();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+/// Sleeps until an absolute time of the monotonic clock (the scale of NowMs()), and can be
+/// woken early from any other thread. An absolute deadline does not drift: a loop that sleeps
+/// until "last deadline + period" keeps its period however long each pass took, and wakes
+/// once per deadline instead of polling.
+class DeadlineSleeper {
+  public:
+    DeadlineSleeper();
+    ~DeadlineSleeper();
+    DeadlineSleeper(const DeadlineSleeper&) = delete;
+    DeadlineSleeper& operator=(const DeadlineSleeper&) = delete;
+
+    /// Sleeps until NowMs() reaches @p deadlineMs or Wake() is called; a Wake() that came
+    /// while nobody slept ends the next sleep at once. Returns at once for a deadline that has
+    /// passed. With a test clock installed, at most one millisecond of real time is slept
+    /// (the test moves the clock), so callers always loop until their own condition holds.
+    /// Returns true when woken by Wake().
+    bool SleepUntilMs(uint64_t deadlineMs);
+
+    /// Ends the current or the next sleep. Safe from any thread, including signal handlers.
+    void Wake();
+
+  private:
+    int timerFd_ = -1;  // armed with the absolute deadline
+    int wakeFd_ = -1;   // counter written by Wake()
+};
+
+}  // namespace platform
