@@ -1,6 +1,7 @@
 // rigCTL-console: the control program without windows, for a rig run from a small Linux box or
 // over SSH. Same start-up, same core; every status-row and main-state change is printed as a
-// time-stamped line. Commands on standard input: r (reconnect), p (pause / resume), q (quit).
+// time-stamped line. Commands on standard input: s (emergency stop / resume), r (reconnect),
+// p (pause / resume), q (quit).
 // Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
 // orderly way.
 #include <cstdio>
@@ -31,7 +32,8 @@ void Usage() {
         "this program)\n"
         "  --instance NAME     run a separate copy: its own instance lock and remote-setting\n"
         "                      block (two rigs on one machine, tests)\n"
-        "commands while running: r reconnect, p pause/resume, q quit\n");
+        "commands while running: s emergency stop/resume, r reconnect, p pause/resume, "
+        "q quit\n");
 }
 
 void Print(const std::string& line) {
@@ -78,7 +80,9 @@ int main(int argc, char** argv) {
     core::ControlProgram program(po);
     platform::MessageQueue queue;
 
-    Print("rigCTL-console starting (r reconnect, p pause/resume, q quit)");
+    Print(
+        "rigCTL-console starting (s emergency stop/resume, r reconnect, p pause/resume, q "
+        "quit)");
     const bool settingsOk = program.Startup(queue.handle());
     const ComSetting com = program.registry().GetComSetting();
     console::StatusView view(program.language(), com.TYPE);
@@ -99,6 +103,9 @@ int main(int argc, char** argv) {
             stdinOpen = false;
         for (const char c : ev.input) {
             switch (c) {
+                case 's':
+                    program.emergencyStop().Toggle("console");
+                    break;
                 case 'r':
                     Print("reconnect");
                     program.RestartSequence();
@@ -142,6 +149,11 @@ int main(int argc, char** argv) {
                           platform::Utf16ToUtf8(platform::FixedView(game.vehicleName)) + "\"");
                     break;
                 }
+                case core::WM_RIG_EMERGENCY_STOP:
+                    Print(m.wparam != 0 ? "EMERGENCY STOP: telemetry no longer followed, actuators "
+                                          "returning to their centres and held there (s resumes)"
+                                        : "emergency stop released: following telemetry again");
+                    break;
                 case core::WM_RIG_SUPPORT_MOTION:
                     Print("support motion set " + std::to_string(m.wparam));
                     break;

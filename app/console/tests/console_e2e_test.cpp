@@ -233,6 +233,45 @@ TEST_F(ConsoleE2E, TerminationSignalsCentreTheActuatorsAndRemoveTheBlock) {
     }
 }
 
+// `s` on the console: the next frames of every axis are the slow return to its centre, and no
+// telemetry frame follows until `s` again releases the stop.
+TEST_F(ConsoleE2E, EmergencyStopCentresHoldsAndResumes) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
+    WriteSettings(port);
+    StartGame();
+    auto console = StartConsole();
+    const fs::path frames = dir_ / "frames.jsonl";
+    ASSERT_TRUE(WaitFor([&] { return CountOf(ReadFile(frames), "\n") > 200; }, 40)) << Console();
+    ASSERT_TRUE(CentredAxes(LastFramePerAxis(ReadFile(frames))).empty());
+    const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7};
+
+    const size_t before = ReadFile(frames).size();
+    console->Send("s");
+    ASSERT_TRUE(WaitFor([&] { return Console().find("EMERGENCY STOP") != std::string::npos; }, 10))
+        << Console();
+    ASSERT_TRUE(WaitFor(
+        [&] { return CentredAxes(LastFramePerAxis(ReadFile(frames).substr(before))) == centring; },
+        10))
+        << Tail(ReadFile(frames), 2000);
+    // Held: two seconds later the last frame of every axis is still its return to the centre.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string after = ReadFile(frames).substr(before);
+    EXPECT_EQ(CentredAxes(LastFramePerAxis(after)), centring) << Tail(after, 2000);
+    // Nothing but the return was sent after the stop: at most one centring frame per axis for
+    // every second of waiting for the game (none here, the game runs) and the stop itself.
+    EXPECT_LE(CountOf(after, "\n"), 8u * 2) << Tail(after, 2000);
+
+    const size_t held = ReadFile(frames).size();
+    console->Send("s");
+    ASSERT_TRUE(WaitFor([&] { return Console().find("released") != std::string::npos; }, 10));
+    EXPECT_TRUE(WaitFor(
+        [&] { return CentredAxes(LastFramePerAxis(ReadFile(frames).substr(held))).empty(); }, 20))
+        << "telemetry is followed again";
+    console->Send("q");
+    EXPECT_EQ(console->Wait(15), 0);
+}
+
 TEST_F(ConsoleE2E, BoardThatDropsTheConnectionIsReconnected) {
     const int port = StartBoard();
     ASSERT_GT(port, 0);

@@ -24,6 +24,12 @@ ControlProgram::ControlProgram(ProgramOptions options)
     operation_.SetEscapeKey(options_.escape);
     operation_.SetStatusReasons(&reasons_);
     operation_.SetLostMessages(&lost_);
+    operation_.SetEmergencyStop(&stop_);
+    stop_.SetListener([this](bool engaged, std::string_view source) {
+        log_.Write(1, true, "emergency stop %s (%.*s)", engaged ? "engaged" : "released",
+                   static_cast<int>(source.size()), source.data());
+        Post(WM_RIG_EMERGENCY_STOP, engaged ? 1 : 0, 0);
+    });
     operation_.SetNotice([this](std::string_view text) {
         log_.Write(1, true, "%.*s", static_cast<int>(text.size()), text.data());
         if (options_.notice)
@@ -45,12 +51,30 @@ void ControlProgram::PostStep(int row, intptr_t state, std::string_view reason) 
         Post(WM_RIG_STEP_STATE, StatusReasons::Attach(&reasons_, row, reason), state);
 }
 
+bool ControlProgram::OnHookMessage(uint32_t msg, uintptr_t w, intptr_t l) {
+    // The stop is engaged here, on the hook's thread: waiting for the front end's event loop
+    // would add its whole wake-up time to the stop. The same key resumes, but not within a
+    // second of the stop, so a held key's repeats cannot release it at once.
+    if (msg == WM_RIG_HOOK_KEY && IsStopKeyDown(stopKey_.load(), w, l)) {
+        constexpr std::uint64_t kResumeQuietUs = 1000000;
+        if (!stop_.engaged()) {
+            stop_.Engage("hot key");
+        } else if (MonotonicMicroseconds() - stop_.engagedAtUs() >= kResumeQuietUs) {
+            stop_.Release("hot key");
+        }
+    }
+    return platform::PostMessage(owner_, msg, w, l);
+}
+
 bool ControlProgram::Startup(platform::TargetHandle owner) {
     owner_ = owner;
     started_ = true;
     Post(WM_RIG_MAIN_STATE, kMainPreparing, 0);
     // Hot-keys need read access to the keyboards; without it the program runs without them.
-    engine_.StartHook(owner);
+    // The hook posts to a target of ours, which passes every key on to the owner.
+    hookTarget_ = platform::RegisterTarget(
+        [this](uint32_t msg, uintptr_t w, intptr_t l) { return OnHookMessage(msg, w, l); });
+    engine_.StartHook(hookTarget_);
     Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateStarted);
     registry_.SetCurrentGame(VehicleInfo{});
 
@@ -147,6 +171,8 @@ RunEndSummary ControlProgram::Shutdown() {
         return {};
     started_ = false;
     engine_.EndHook();
+    platform::UnregisterTarget(hookTarget_);
+    hookTarget_ = 0;
     const RunEndSummary summary = operation_.Stop();
     engine_.CloseControlMiconEX();
     engine_.FreeLibECat();

@@ -54,6 +54,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.owner = owner;
     env.reasons = reasons_;
     env.motionEnabled = &motionEnabled_;
+    env.stop = emergencyStop_;
     env.passwordCheck = passwordCheck_;
     env.escape = escape_;
     env.lostMessages = lostMessages_;

@@ -104,7 +104,27 @@ uint64_t RunMachine::NextPassDueMs() const {
 }
 
 bool RunMachine::MotionEnabled() const {
+    if (env_.stop != nullptr && env_.stop->engaged())
+        return false;
     return env_.motionEnabled == nullptr || env_.motionEnabled->load(std::memory_order_relaxed);
+}
+
+void RunMachine::HoldForEmergencyStop() {
+    if (!linkOpen_) {
+        stopCentred_ = 0;  // a new link gets the return again
+        return;
+    }
+    if (env_.stop == nullptr || !env_.stop->engaged())
+        return;
+    const std::uint32_t generation = env_.stop->generation();
+    if (stopCentred_ == generation)
+        return;
+    // Tried on every pass until the link takes it: a board that is still starting may refuse.
+    if (engine_.SendControlMiconDefPos(&board_, 0) != 0)
+        return;
+    stopCentred_ = generation;
+    if (env_.notice)
+        env_.notice("emergency stop: actuators returning to their centres, holding until resumed");
 }
 
 void RunMachine::Begin() {
@@ -137,6 +157,8 @@ void RunMachine::Begin() {
 }
 
 void RunMachine::Pass() {
+    // First in every pass, whatever the state: the stop must not wait for a tick or a search.
+    HoldForEmergencyStop();
     const int executed = state_;
     if (IsEtherCatState(state_)) {
         EtherCatState();

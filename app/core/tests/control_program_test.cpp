@@ -179,6 +179,56 @@ TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
     fs::remove_all(root);
 }
 
+// The stop key, as the keyboard hook posts it: engages the stop on the hook's thread and still
+// reaches the front end, which also hears of the stop; other keys only pass through.
+TEST(ControlProgramTest, StopKeyFromTheHookEngagesAndTheOwnerHearsOfIt) {
+    const fs::path root =
+        fs::temp_directory_path() / ("rig_program_stop_" + std::to_string(::getpid()));
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\rig_program_stop_" + std::to_string(::getpid());
+    platform::MessageQueue queue;
+    ControlProgram program(options);
+    program.Startup(queue.handle());
+    ASSERT_NE(program.hookTarget(), 0u);
+    ASSERT_EQ(program.stopKey(), kDefaultStopKey);
+    queue.Drain();
+    auto press = [&](std::uintptr_t key, std::intptr_t flags) {
+        ASSERT_TRUE(platform::PostMessage(program.hookTarget(), WM_RIG_HOOK_KEY, key, flags));
+    };
+    auto count = [](const std::vector<platform::Message>& messages, std::uint32_t msg,
+                    std::uintptr_t w) {
+        int n = 0;
+        for (const auto& m : messages)
+            n += m.msg == msg && m.wparam == w;
+        return n;
+    };
+
+    press(123, 0);  // F12: passed on, no stop
+    EXPECT_FALSE(program.emergencyStop().engaged());
+    press(kDefaultStopKey, 0);
+    EXPECT_TRUE(program.emergencyStop().engaged());
+    press(kDefaultStopKey, 128);  // its key-up
+    press(kDefaultStopKey, 0);    // a repeat within a second does not resume
+    EXPECT_TRUE(program.emergencyStop().engaged());
+    auto messages = queue.Drain();
+    EXPECT_EQ(count(messages, WM_RIG_HOOK_KEY, 123), 1);
+    EXPECT_EQ(count(messages, WM_RIG_HOOK_KEY, kDefaultStopKey), 3);
+    EXPECT_EQ(count(messages, WM_RIG_EMERGENCY_STOP, 1), 1);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    press(kDefaultStopKey, 0);  // later, the same key resumes
+    EXPECT_FALSE(program.emergencyStop().engaged());
+    messages = queue.Drain();
+    EXPECT_EQ(count(messages, WM_RIG_EMERGENCY_STOP, 0), 1);
+    program.Shutdown();
+    EXPECT_EQ(program.hookTarget(), 0u);
+    fs::remove_all(root);
+}
+
 // A front end that stopped taking messages: its queue is full, every status post is refused.
 // The program counts the losses and says so once, instead of a line per message or nothing.
 TEST(ControlProgramTest, FullFrontEndQueueIsCountedAndReportedOnce) {

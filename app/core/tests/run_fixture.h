@@ -119,6 +119,7 @@ class RunFixture : public ::testing::Test {
         RunEnvironment env;
         env.owner = owner != 0 ? owner : queue_.handle();
         env.motionEnabled = &motionEnabled_;
+        env.stop = &stop_;
         env.passwordCheck = [this](std::u16string_view pw) { return pw == password_; };
         env.escape = &escape_;
         env.reasons = &reasons_;
@@ -214,6 +215,7 @@ class RunFixture : public ::testing::Test {
     platform::MessageQueue queue_;
     StatusReasons reasons_;
     std::atomic<int> motionEnabled_{1};
+    EmergencyStop stop_;
     std::u16string password_ = u"secret";
     CountingEscape escape_;
     std::unique_ptr<RunMachine> machine_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/engine_api.h"
@@ -44,6 +45,10 @@ class ScriptedEngine final : public EngineApi {
     int udpDeletes = 0;
     int searchRequests = 0;
     bool linkOpen = false;
+    /// Centring ('c') and telemetry ('t') commands in the order they came, when asked for
+    /// (recording allocates, which the allocation test must not see).
+    bool recordCommands = false;
+    std::string commands;
 
     int OpenControlMiconEX(const ComSetting* s) override {
         opens.push_back(*s);
@@ -84,6 +89,8 @@ class ScriptedEngine final : public EngineApi {
     int RecvProcMiconEX() override { return recvResult; }
     int SendControlMiconDefPos(const BoardInfo*, int) override {
         ++defPos;
+        if (recordCommands)
+            commands += 'c';
         return defPosResult;
     }
     int SetStateControlMicon(const BodySetting* b, const ChairSetting*, const BodyBaseSetting*,
@@ -95,6 +102,8 @@ class ScriptedEngine final : public EngineApi {
     int SendControlMicon(const double*, const VehicleStatus*, const BoardInfo*, int,
                          double* slip) override {
         ++sends;
+        if (recordCommands)
+            commands += 't';
         if (slip)
             *slip = 0.5;
         return sendResult;

@@ -4,12 +4,14 @@
 /// messages posted to its target and calls these.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/addon_registry.h"
+#include "core/emergency_stop.h"
 #include "core/ini_settings_store.h"
 #include "core/log_file.h"
 #include "core/ormcs_engine.h"
@@ -72,6 +74,17 @@ class ControlProgram {
     /// What the last stop sequence's end of the run did.
     const RunEndSummary& lastStop() const { return lastStop_; }
 
+    /// The emergency stop: front ends engage and release it; the hot key (Pause/Break unless
+    /// `STOP_KEY` of `RIG_SAFETY` names another) engages it from the keyboard hook's thread.
+    /// Every change is logged with a time stamp and posted to the owner
+    /// (WM_RIG_EMERGENCY_STOP).
+    EmergencyStop& emergencyStop() { return stop_; }
+    /// The target the keyboard hook posts to (0 before Startup): it engages or releases the
+    /// stop for the stop key and passes every key on to the owner.
+    platform::TargetHandle hookTarget() const { return hookTarget_; }
+    /// The virtual-key number of the emergency-stop hot key.
+    std::uint32_t stopKey() const { return stopKey_.load(); }
+
     AddonRegistry& registry() { return registry_; }
     /// The motion engine (for the calls the window makes itself: actuator layout).
     ProgramEngineApi& engine() { return engine_; }
@@ -87,6 +100,8 @@ class ControlProgram {
   private:
     void Post(uint32_t msg, uintptr_t w, intptr_t l);
     void PostStep(int row, intptr_t state, std::string_view reason);
+    /// What the keyboard hook posts, seen on its own thread before it reaches the owner.
+    bool OnHookMessage(uint32_t msg, uintptr_t w, intptr_t l);
 
     ProgramOptions options_;
     StatusReasons reasons_;  // before operation_, which keeps a pointer to it
@@ -100,6 +115,9 @@ class ControlProgram {
     LogFile log_;
     RunEndSummary lastStop_;
     LostMessages lost_;
+    EmergencyStop stop_;
+    std::atomic<std::uint32_t> stopKey_{kDefaultStopKey};
+    platform::TargetHandle hookTarget_ = 0;
     bool settingsOk_ = false;
     bool paused_ = false;
     bool stopped_ = true;

@@ -57,6 +57,9 @@ class CProcessOperation {
     /// How long the run thread waits between attempts to create the remote-setting block.
     static constexpr int kBlockRetryMs = 3000;
 
+    /// The emergency stop later runs obey (not owned; may be null). Set before Start.
+    void SetEmergencyStop(const EmergencyStop* stop) { emergencyStop_ = stop; }
+
     /// Motion output allowed (cleared while motion dialogs are open).
     void SetMotionEnabled(bool on) {
         motionEnabled_.store(on ? 1 : 0);
@@ -74,6 +77,7 @@ class CProcessOperation {
     RemoteSettingBlock remote_;
     std::function<bool(std::u16string_view)> passwordCheck_;
     EscapeKeyPresser* escape_ = nullptr;
+    const EmergencyStop* emergencyStop_ = nullptr;
     StatusReasons* reasons_ = nullptr;
     LostMessages* lostMessages_ = nullptr;
     std::function<void(std::string_view)> notice_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/emergency_stop.h"
 #include "core/status_reasons.h"
 #include "platform/message_registry.h"
 
@@ -39,6 +40,9 @@ struct RunEnvironment {
     platform::TargetHandle owner = 0;  ///< status messages go here; 0 = none
     StatusReasons* reasons = nullptr;  ///< where reason texts of status rows go; may be null
     const std::atomic<int>* motionEnabled = nullptr;  ///< cleared while motion dialogs are open
+    /// The emergency stop: while engaged no telemetry is followed, and the actuators are sent
+    /// to their centres as soon as a link is open; may be null.
+    const EmergencyStop* stop = nullptr;
     /// The management-password check (slow; the run evaluates it once per found game).
     std::function<bool(std::u16string_view)> passwordCheck;
     EscapeKeyPresser* escape = nullptr;    ///< may be null: no key press

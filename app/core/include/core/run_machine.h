@@ -67,6 +67,9 @@ class RunMachine {
     // When `slot` has run for `periodMs` (at least 1 ms, so no wait is ever zero).
     uint64_t DueAt(int slot, int64_t periodMs) const;
     bool MotionEnabled() const;
+    /// While the emergency stop is engaged: the return to centre, once per engagement and
+    /// link, as soon as a link is open (also while connecting or searching a port).
+    void HoldForEmergencyStop();
 
     void SerialTcpState();
     void EtherCatState();
@@ -116,6 +119,8 @@ class RunMachine {
     bool linkOpen_ = false;      ///< a port, connection or bus is open
     bool boardChecked_ = false;  ///< the board answered on the open link
     bool servoOn_ = false;       ///< EtherCAT servo-on state seen on the previous pass
+    /// The stop engagement whose return to centre the open link has taken (0 = none).
+    std::uint32_t stopCentred_ = 0;
 
     BoardInfo board_{};
     ResponseRecord reply_{};

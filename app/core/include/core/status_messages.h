@@ -22,6 +22,8 @@ enum RigMessage : std::uint32_t {
     WM_RIG_SHOW = 0x8329,
     WM_RIG_VEHICLE = 0x832A,
     WM_RIG_PLUGIN_SETUP = 0x832B,
+    /// The emergency stop was engaged (wParam 1) or released (wParam 0).
+    WM_RIG_EMERGENCY_STOP = 0x832C,
     WM_RIG_HOOK_KEY = ORMCS_WM_RIG_HOOK_KEY,  ///< posted by the library's keyboard hook
 };
 

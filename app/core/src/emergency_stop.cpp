@@ -1,0 +1,53 @@
+#include "core/emergency_stop.h"
+
+#include <chrono>
+
+namespace core {
+
+std::uint64_t MonotonicMicroseconds() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+bool EmergencyStop::Engage(std::string_view source) {
+    const std::uint64_t now = MonotonicMicroseconds();
+    std::lock_guard lock(change_);
+    if (engaged_.load(std::memory_order_acquire))
+        return false;
+    engagedAtUs_.store(now, std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    engaged_.store(true, std::memory_order_release);
+    Tell(true, source);
+    return true;
+}
+
+bool EmergencyStop::Release(std::string_view source) {
+    std::lock_guard lock(change_);
+    if (!engaged_.load(std::memory_order_acquire))
+        return false;
+    engaged_.store(false, std::memory_order_release);
+    Tell(false, source);
+    return true;
+}
+
+bool EmergencyStop::Toggle(std::string_view source) {
+    if (engaged()) {
+        Release(source);
+        return false;
+    }
+    Engage(source);
+    return true;
+}
+
+void EmergencyStop::Tell(bool engaged, std::string_view source) {
+    if (listener_)
+        listener_(engaged, source);
+}
+
+bool IsStopKeyDown(std::uint32_t stopKey, std::uintptr_t wparam, std::intptr_t lparam) {
+    constexpr std::intptr_t kKeyUpFlag = 128;
+    return stopKey != 0 && wparam == stopKey && (lparam & kKeyUpFlag) == 0;
+}
+
+}  // namespace core

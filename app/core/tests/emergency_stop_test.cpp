@@ -1,0 +1,142 @@
+// The emergency stop against the run loop: the next command after the stop is the return to
+// centre, no telemetry command follows until it is released, and a stop engaged while no link
+// exists is carried out as soon as one opens.
+#include <gtest/gtest.h>
+
+#include "run_fixture.h"
+
+namespace core {
+namespace {
+
+class EmergencyStopTest : public RunFixture {
+  protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        engine_.recordCommands = true;
+    }
+    /// Commands the engine was given since `mark` (see ScriptedEngine::commands).
+    std::string Since(std::size_t mark) const { return engine_.commands.substr(mark); }
+};
+
+TEST_F(EmergencyStopTest, WhileSendingTheNextCommandCentresAndNothingFollowsUntilReleased) {
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(300);
+    ASSERT_GT(engine_.sends, 0);
+
+    const std::size_t mark = engine_.commands.size();
+    ASSERT_TRUE(stop_.Engage("test"));
+    EXPECT_FALSE(stop_.Engage("test")) << "a second stop changes nothing";
+    machine_->Pass();
+    EXPECT_EQ(Since(mark), "c") << "the very next pass centres, before any tick";
+    const int alive = engine_.aliveRequests;
+    RunFor(5000);
+    EXPECT_EQ(Since(mark).find('t'), std::string::npos) << Since(mark);
+    EXPECT_GE(engine_.aliveRequests - alive, 3) << "the link is kept and checked";
+    EXPECT_EQ(addon_->finalizeCalls, 0);
+    ASSERT_EQ(notices_.size(), 1u) << "said once per stop";
+    EXPECT_NE(notices_[0].find("emergency stop"), std::string::npos);
+
+    ASSERT_TRUE(stop_.Release("test"));
+    ASSERT_TRUE(RunUntilState(kRunSending, 2500));
+    RunFor(100);
+    EXPECT_NE(Since(mark).find('t'), std::string::npos) << "telemetry followed again";
+
+    // A second stop centres again.
+    const std::size_t second = engine_.commands.size();
+    stop_.Engage("test");
+    machine_->Pass();
+    EXPECT_EQ(Since(second), "c");
+}
+
+TEST_F(EmergencyStopTest, HonouredWhileADialogHoldsMotionOff) {
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    motionEnabled_ = 0;  // a motion dialog is open
+    RunFor(50);
+    const std::size_t mark = engine_.commands.size();
+    stop_.Engage("test");
+    machine_->Pass();
+    EXPECT_EQ(Since(mark), "c");
+    motionEnabled_ = 1;  // the dialog closes: still held
+    RunFor(3000);
+    EXPECT_EQ(Since(mark).find('t'), std::string::npos) << Since(mark);
+}
+
+// Engaged while there is no link: a TCP connection that keeps failing, a serial port search
+// that finds no port. The return comes in the first pass that has a link.
+TEST_F(EmergencyStopTest, EngagedWithoutALinkCentresAsSoonAsOneOpens) {
+    ComSetting search = Serial();
+    search.PORT = 0;
+    struct Case {
+        const char* name;
+        ComSetting com;
+    } cases[] = {{"TCP reconnect", Tcp(false)}, {"serial port search", search}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game(gameName_);
+        engine_.openOk = false;
+        StartRun(c.com);
+        stop_.Engage("test");
+        RunFor(3000);
+        ASSERT_FALSE(engine_.opens.empty()) << "opens were tried";
+        EXPECT_EQ(engine_.defPos, 0) << "nothing to send on";
+        engine_.openOk = true;
+        const std::size_t opens = engine_.opens.size();
+        for (int i = 0; i < 5000 && engine_.opens.size() == opens; ++i) {
+            machine_->Pass();
+            clock_.Advance(1);
+        }
+        ASSERT_GT(engine_.opens.size(), opens);
+        machine_->Pass();
+        EXPECT_EQ(engine_.defPos, 1) << "centred in the pass after the link opened";
+        RunFor(5000);
+        EXPECT_EQ(engine_.sends, 0) << "the game is not followed while stopped";
+        stop_.Release("test");
+        ASSERT_TRUE(RunUntilState(kRunSending, 8000)) << "released: the run goes on";
+        machine_->End();
+        machine_.reset();
+        engine_ = ScriptedEngine{};
+        engine_.recordCommands = true;
+    }
+}
+
+TEST(StopKey, KeyDownOfTheConfiguredKeyOnly) {
+    struct Case {
+        std::uint32_t stopKey;
+        std::uintptr_t key;
+        std::intptr_t flags;
+        bool stop;
+    } cases[] = {
+        {kDefaultStopKey, 0x13, 0, true},     // Pause/Break down
+        {kDefaultStopKey, 0x13, 128, false},  // its key-up
+        {kDefaultStopKey, 0x13, 32, true},    // with Alt held
+        {kDefaultStopKey, 123, 0, false},     // F12
+        {123, 123, 0, true},                  // configured to F12
+        {0, 0, 0, false},                     // no stop key
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsStopKeyDown(c.stopKey, c.key, c.flags), c.stop) << c.key << "/" << c.flags;
+}
+
+TEST(EmergencyStopState, ToggleCountsEngagementsAndTellsTheListener) {
+    EmergencyStop stop;
+    std::vector<std::string> told;
+    stop.SetListener([&](bool engaged, std::string_view source) {
+        told.push_back(std::string(engaged ? "on " : "off ") + std::string(source));
+    });
+    EXPECT_TRUE(stop.Toggle("console"));
+    EXPECT_TRUE(stop.engaged());
+    EXPECT_EQ(stop.generation(), 1u);
+    EXPECT_GT(stop.engagedAtUs(), 0u);
+    EXPECT_FALSE(stop.Toggle("window"));
+    EXPECT_FALSE(stop.Release("window"));
+    EXPECT_TRUE(stop.Engage("hot key"));
+    EXPECT_EQ(stop.generation(), 2u);
+    EXPECT_EQ(told, (std::vector<std::string>{"on console", "off window", "on hot key"}));
+}
+
+}  // namespace
+}  // namespace core
