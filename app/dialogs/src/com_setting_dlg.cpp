@@ -16,6 +16,7 @@
 
 #include "core/engine_api.h"
 #include "dialog_texts.h"
+#include "ip_search_dlg.h"
 #include "qt_text.h"
 #include "settings/ini_file_lang.h"
 
@@ -311,7 +312,13 @@ void CComSettingDlg::accept() {
     QDialog::accept();
 }
 
-void CComSettingDlg::SearchBoard() {}
+void CComSettingDlg::SearchBoard() {
+    CDlgIPSearch search(lang_, engine_, target_.UDP_PORT, this);
+    if (search.exec() != QDialog::Accepted)
+        return;
+    address_->setText(ToQt(FormatIpv4(search.Result().address)));
+    tcpPort_->setText(QString::number(search.Result().tcpPort));
+}
 
 void CComSettingDlg::SearchAdapter() {}
 
