@@ -1,7 +1,8 @@
 // ormshm_bridge.exe under wine64: started in place of a game, it makes the games' shared memory
 // as files in /dev/shm; a fake game (started through a fake launcher that ends at once) opens
 // Assetto Corsa's physics page and writes it, and the native Assetto Corsa addon decodes it. The
-// bridge stays while the game runs and removes its files when the game has ended.
+// bridge stays while the game runs and removes its files when the game has ended, but not a file
+// it found there.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ TEST(WineBridge, GameWritesWhatTheNativeAddonReads) {
     for (const char* name : {"acpmf_physics", "acpmf_graphics", "acpmf_static"})
         ASSERT_FALSE(fs::exists(shm / name)) << name << " is there before the bridge";
 
+    // Someone else's file under one of the names: used, and left there afterwards.
+    const fs::path found = shm / "$Race$";
+    std::ofstream(found) << "not the bridge's";
     const fs::path work = wine_test::WorkFolder();
     // The game's path as Steam passes it to Proton: a Unix path, which the bridge turns into
     // the Windows one.
@@ -63,8 +67,10 @@ TEST(WineBridge, GameWritesWhatTheNativeAddonReads) {
     ASSERT_TRUE(status.has_value()) << "the bridge did not end after the game";
     EXPECT_EQ(*status, 0) << "the launcher's exit status (see fake_game.cpp)";
     for (const char* name : {"acpmf_physics", "acpmf_graphics", "acpmf_static",
-                             "IRSDKMemMapFileName", "$Race$", "$__ORMMAP_MAP__$"})
+                             "IRSDKMemMapFileName", "$__ORMMAP_MAP__$"})
         EXPECT_FALSE(fs::exists(shm / name)) << name << " left behind";
+    EXPECT_TRUE(fs::exists(found)) << "the bridge removed a file it did not make";
+    fs::remove(found);
     EXPECT_EQ(ac.IsSupport(nullptr), 0);
 }
 
