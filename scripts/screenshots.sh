@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-ci}"
 command -v xvfb-run >/dev/null || { echo "screenshots: install xvfb (scripts/setup.sh)" >&2; exit 1; }
-targets=(window_screenshots rigctl-dialogs)
+targets=(window_screenshots rigctl-dialogs gt_window_screenshot)
 for addon in addon_f1 addon_forza addon_kartkraft addon_ac addon_iracing addon_race07 addon_gtr2; do
     targets+=("$addon")
 done
@@ -26,4 +26,8 @@ for page in motion user-motion user-motion-list soft shift-shock; do
         "$build/bin/rigctl-dialogs" "$page" --settings "$settings" \
         --screenshot "$root/docs/screenshots/dialog-$page.png"
 done
+# The GT driver's window, connected to the console simulator on loopback.
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/bin/gt_window_screenshot" "$root/docs/screenshots/gtlink.png"
 ls -l "$root/docs/screenshots"
