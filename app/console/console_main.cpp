@@ -1,7 +1,7 @@
 // rigCTL-console: the control program without windows, for a rig run from a small Linux box or
 // over SSH. Same start-up, same core; every status-row and main-state change is printed as a
-// time-stamped line. Commands on standard input: s (emergency stop / resume), r (reconnect),
-// p (pause / resume), q (quit).
+// time-stamped line. Commands on standard input: s (emergency stop / resume), k (park; s
+// resumes), r (reconnect), p (pause / resume), q (quit).
 // Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
 // orderly way.
 #include <cstdio>
@@ -32,8 +32,8 @@ void Usage() {
         "this program)\n"
         "  --instance NAME     run a separate copy: its own instance lock and remote-setting\n"
         "                      block (two rigs on one machine, tests)\n"
-        "commands while running: s emergency stop/resume, r reconnect, p pause/resume, "
-        "q quit\n");
+        "commands while running: s emergency stop/resume, k park, r reconnect, "
+        "p pause/resume, q quit\n");
 }
 
 void Print(const std::string& line) {
@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
             switch (c) {
                 case 's':
                     program.emergencyStop().Toggle("console");
+                    break;
+                case 'k':
+                    program.emergencyStop().Park("console");
                     break;
                 case 'r':
                     Print("reconnect");

@@ -99,6 +99,24 @@ void MainWindow::BuildForm() {
     mainLine_->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(mainLine_);
 
+    // The emergency stop is always in sight, above everything that can scroll or change tab.
+    auto* stopRow = new QHBoxLayout;
+    stopButton_ = new QPushButton(central);
+    stopButton_->setObjectName(QStringLiteral("rigEmergencyStop"));
+    QFont stopFont = stopButton_->font();
+    stopFont.setWeight(QFont::Bold);
+    stopButton_->setFont(stopFont);
+    stopButton_->setMinimumHeight(QFontMetrics(stopFont).height() * 2);
+    connect(stopButton_, &QPushButton::clicked, this,
+            [this] { program_.emergencyStop().Toggle("window"); });
+    stopLine_ = new QLabel(central);
+    stopLine_->setObjectName(QStringLiteral("rigEmergencyStopLine"));
+    stopLine_->setWordWrap(true);
+    stopRow->addWidget(stopButton_);
+    stopRow->addWidget(stopLine_, 1);
+    layout->addLayout(stopRow);
+    OnEmergencyStop(false);
+
     auto* group = new QGroupBox(central);
     group->setObjectName(QStringLiteral("idc1156"));
     auto* grid = new QGridLayout(group);
@@ -319,6 +337,9 @@ void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l)
         case core::WM_RIG_MAIN_STATE:
             OnMainState(static_cast<int>(w));
             break;
+        case core::WM_RIG_EMERGENCY_STOP:
+            OnEmergencyStop(w != 0);
+            break;
         case core::WM_RIG_STEP_STATE:
             // The row and the ticket of its reason text share wParam.
             OnStepState(core::StatusReasons::Row(w), l, program_.reasons().Reason(w));
@@ -447,8 +468,29 @@ void MainWindow::OnVehicle() {
     }
 }
 
+void MainWindow::OnEmergencyStop(bool engaged) {
+    // The state is read from the stop itself: a message may be late behind a newer change.
+    engaged = program_.emergencyStop().engaged();
+    stopButton_->setText(engaged ? QStringLiteral("RESUME") : QStringLiteral("EMERGENCY STOP"));
+    stopButton_->setStyleSheet(engaged ? QStringLiteral("background:#2e7d32;color:white")
+                                       : QStringLiteral("background:#c62828;color:white"));
+    stopLine_->setText(
+        engaged ? QStringLiteral("Stopped: actuators sent to their centres and held. Resume with "
+                                 "this button or the stop key again.")
+                : QStringLiteral("Stop key: Pause/Break (works while the game has focus)"));
+}
+
 void MainWindow::OnLocalCommand(LocalCommand command) {
     switch (command) {
+        case LocalCommand::kStop:
+            program_.emergencyStop().Engage("local socket");
+            break;
+        case LocalCommand::kResume:
+            program_.emergencyStop().Release("local socket");
+            break;
+        case LocalCommand::kPark:
+            program_.emergencyStop().Park("local socket");
+            break;
         case LocalCommand::kShow:
             Post(core::WM_RIG_SHOW, static_cast<std::uintptr_t>(kShowRestore));
             break;

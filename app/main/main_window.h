@@ -105,6 +105,7 @@ class MainWindow final : public QMainWindow {
     void ShowWindowCommand(int command);
     void OnHotKey(std::uint32_t key, std::uint32_t flags);
     void OnVehicle();
+    void OnEmergencyStop(bool engaged);
     void RefillUserMotions();
     void Shutdown();
     QString StepText(int row, std::intptr_t state) const;
@@ -137,6 +138,8 @@ class MainWindow final : public QMainWindow {
     core::HotKeyDecoder hotKeys_;
 
     QLabel* mainLine_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QLabel* stopLine_ = nullptr;
     QComboBox* games_ = nullptr;
     QComboBox* userMotions_ = nullptr;
     QCheckBox* useUserMotion_ = nullptr;

@@ -38,6 +38,12 @@ LocalCommand ParseLocalCommand(std::string_view line) {
         return LocalCommand::kShow;
     if (line == "management")
         return LocalCommand::kManagement;
+    if (line == "stop")
+        return LocalCommand::kStop;
+    if (line == "resume")
+        return LocalCommand::kResume;
+    if (line == "park")
+        return LocalCommand::kPark;
     return LocalCommand::kNone;
 }
 

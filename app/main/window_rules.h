@@ -45,6 +45,9 @@ enum class LocalCommand {
     kNone,        ///< anything else: ignored
     kShow,        ///< "show": restore the window and bring it to the front
     kManagement,  ///< "management": open the library's management dialog
+    kStop,        ///< "stop": engage the emergency stop
+    kResume,      ///< "resume": release the emergency stop
+    kPark,        ///< "park": stop and move to the park positions
 };
 
 /// Longest request line taken from the instance socket; longer input is dropped unread.

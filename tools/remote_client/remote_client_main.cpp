@@ -2,6 +2,7 @@
 //
 //   remote_client [--name NAME] show [--count N] [--interval MS]
 //   remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] [--timeout MS]
+//   remote_client [--instance NAME] stop | resume | park
 //
 // "show" prints the current frame once per interval. "set" takes the block's request lock (so
 // concurrent clients take turns), builds a request from the current frame (motion-group keys
@@ -9,7 +10,9 @@
 // request and a user-motion index, writes it by the frame rotation rule and waits for the
 // program's answer, then for the save when one runs. Exit status: 0 applied (and saved, when a
 // save was asked for or the driving time changed), 1 refused, not applied, superseded or not
-// answered, 2 usage or no block, 3 applied but not saved.
+// answered, 2 usage or no block, 3 applied but not saved. "stop" and "resume" engage and release
+// the emergency stop of the window program rigCTL (of the named instance) over its local socket:
+// exit status 0 when the request was handed over, 1 when no rigCTL listened.
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -19,8 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/instance_names.h"
 #include "core/remote_request_check.h"
 #include "core/remote_setting_block.h"
+#include "platform/instance_lock.h"
+#include "platform/local_line.h"
 #include "platform/text.h"
 
 namespace {
@@ -96,7 +102,8 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: remote_client [--name NAME] show [--count N] [--interval MS]\n"
                  "       remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] "
-                 "[--timeout MS]\n");
+                 "[--timeout MS]\n"
+                 "       remote_client [--instance NAME] stop | resume | park\n");
 }
 
 void Show(const RemoteSettingFrame& f) {
@@ -145,6 +152,7 @@ bool Assign(RemoteSettingPayload& p, const std::string& kv) {
 
 int main(int argc, char** argv) {
     std::string name = core::kRemoteSettingBlockName;
+    std::string instance;
     std::string mode;
     int count = 1, intervalMs = 500, timeoutMs = 2000, index = -1;
     bool save = false, indexGiven = false;
@@ -154,6 +162,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--name" && hasValue) {
             name = argv[++i];
+        } else if (a == "--instance" && hasValue) {
+            instance = argv[++i];
         } else if (a == "--count" && hasValue) {
             count = std::atoi(argv[++i]);
         } else if (a == "--interval" && hasValue) {
@@ -165,7 +175,8 @@ int main(int argc, char** argv) {
             indexGiven = true;
         } else if (a == "--save") {
             save = true;
-        } else if (mode.empty() && (a == "show" || a == "set")) {
+        } else if (mode.empty() &&
+                   (a == "show" || a == "set" || a == "stop" || a == "resume" || a == "park")) {
             mode = a;
         } else if (mode == "set" && a.find('=') != std::string::npos) {
             assignments.push_back(a);
@@ -177,6 +188,14 @@ int main(int argc, char** argv) {
     if (mode.empty()) {
         Usage();
         return 2;
+    }
+    if (mode == "stop" || mode == "resume" || mode == "park") {
+        const auto path = platform::InstanceSocketPath(core::NamesOfInstance(instance).lock);
+        if (!platform::SendLocalLine(path, mode, 2000)) {
+            std::fprintf(stderr, "remote_client: no rigCTL listens on %s\n", path.c_str());
+            return 1;
+        }
+        return 0;
     }
     std::string reason;
     auto client = core::RemoteSettingClient::Open(name, &reason);

@@ -6,6 +6,7 @@
 #include "settings/hardware_setting_files.h"
 #include "settings/main_setting.h"
 #include "settings/management_password.h"
+#include "settings/rig_safety_setting.h"
 #include "settings/setting_check.h"
 #include "settings/setting_paths.h"
 
@@ -92,6 +93,14 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
                         " could not be read");
     ok = ok && check(registry_.LoadAddons(options_.programDir / "addon") == 1,
                      "no usable game addon in " + (options_.programDir / "addon").string());
+
+    // The safety section is optional: a file without it keeps the defaults.
+    settings::RigSafetySetting safety;
+    settings::CIniFileRigSafety safetyFile;
+    if (safetyFile.BuildPath(options_.settingsDir) == 1)
+        safetyFile.Load(&safety);
+    stopKey_.store(safety.stopKey);
+    operation_.SetParkPositions(safety.park);
 
     settings::MainSetting main = settings::DefaultMainSetting();
     ComSetting com = settings::DefaultComSetting();

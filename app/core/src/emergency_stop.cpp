@@ -16,9 +16,27 @@ bool EmergencyStop::Engage(std::string_view source) {
     if (engaged_.load(std::memory_order_acquire))
         return false;
     engagedAtUs_.store(now, std::memory_order_release);
+    parking_.store(false, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_acq_rel);
     engaged_.store(true, std::memory_order_release);
     Tell(true, source);
+    return true;
+}
+
+bool EmergencyStop::Park(std::string_view source) {
+    const std::uint64_t now = MonotonicMicroseconds();
+    std::lock_guard lock(change_);
+    if (engaged_.load(std::memory_order_acquire) && parking_.load(std::memory_order_acquire))
+        return false;
+    const bool wasEngaged = engaged_.load(std::memory_order_acquire);
+    engagedAtUs_.store(now, std::memory_order_release);
+    parking_.store(true, std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    engaged_.store(true, std::memory_order_release);
+    if (!wasEngaged)
+        Tell(true, source);
+    else if (wake_)
+        wake_();
     return true;
 }
 
@@ -41,6 +59,8 @@ bool EmergencyStop::Toggle(std::string_view source) {
 }
 
 void EmergencyStop::Tell(bool engaged, std::string_view source) {
+    if (wake_)
+        wake_();
     if (listener_)
         listener_(engaged, source);
 }

@@ -55,6 +55,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.reasons = reasons_;
     env.motionEnabled = &motionEnabled_;
     env.stop = emergencyStop_;
+    env.park = park_;
     env.passwordCheck = passwordCheck_;
     env.escape = escape_;
     env.lostMessages = lostMessages_;

@@ -120,11 +120,37 @@ void RunMachine::HoldForEmergencyStop() {
     if (stopCentred_ == generation)
         return;
     // Tried on every pass until the link takes it: a board that is still starting may refuse.
-    if (engine_.SendControlMiconDefPos(&board_, 0) != 0)
+    const bool parking = env_.stop->parking();
+    if (!(parking ? SendToRest() : engine_.SendControlMiconDefPos(&board_, 0) == 0))
         return;
     stopCentred_ = generation;
-    if (env_.notice)
-        env_.notice("emergency stop: actuators returning to their centres, holding until resumed");
+    if (env_.notice) {
+        env_.notice(parking ? "park: actuators moving to their park positions, holding until "
+                              "resumed"
+                            : "emergency stop: actuators returning to their centres, holding "
+                              "until resumed");
+    }
+}
+
+bool RunMachine::SendToRest() {
+    if (engine_.SendControlMiconDefPos(&board_, 0) != 0)
+        return false;
+    AxisData park{};
+    bool any = false;
+    for (std::size_t k = 0; k < env_.park.size(); ++k) {
+        if (env_.park[k] < 0)
+            continue;
+        AxisCommand& c = park.axis[k];
+        c.enabled = 1;
+        c.speed = 30;  // the return to centre's slow motion
+        c.accel = 200;
+        c.decel = 200;
+        c.target = static_cast<std::uint32_t>(env_.park[k]);
+        any = true;
+    }
+    if (any)
+        engine_.SendPublicControlMiconActuator(park.axis);
+    return true;
 }
 
 void RunMachine::Begin() {
@@ -171,6 +197,9 @@ void RunMachine::Pass() {
     FieldBusLinkRules();
     InternalOutput();
     prevPassState_ = executed;
+    // Again at the end: a link opened in this pass takes the return now, not a pass later
+    // (which may be a second away while the run waits for its next timed step).
+    HoldForEmergencyStop();
 }
 
 void RunMachine::FieldBusLinkRules() {
@@ -219,7 +248,7 @@ RunEndSummary RunMachine::End() {
                      : boardChecked_);
     summary.boardAnswered = connected;
     if (summary.boardAnswered) {
-        const bool accepted = engine_.SendControlMiconDefPos(&board_, 0) == 0;
+        const bool accepted = SendToRest();
         summary.centred = accepted;
         summary.centringFailed = !accepted;
     }
@@ -458,7 +487,7 @@ void RunMachine::SerialTcpState() {
             }
             if (Elapsed(kSlotGameSearch) >= 1000) {
                 Restart(kSlotGameSearch);
-                engine_.SendControlMiconDefPos(&board_, 0);
+                SendToRest();
                 if (SearchGame()) {
                     retry_ = 0;
                     prev_ = kRunGameSearch;
@@ -602,7 +631,7 @@ void RunMachine::SearchOnFieldBus(const FieldBusPath& bus) {
     }
     if (Elapsed(bus.searchSlot) >= 1000) {
         Restart(bus.searchSlot);
-        engine_.SendControlMiconDefPos(&board_, 0);
+        SendToRest();
         if (SearchGame())
             state_ = bus.run;
     }

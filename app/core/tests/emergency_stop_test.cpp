@@ -90,8 +90,7 @@ TEST_F(EmergencyStopTest, EngagedWithoutALinkCentresAsSoonAsOneOpens) {
             clock_.Advance(1);
         }
         ASSERT_GT(engine_.opens.size(), opens);
-        machine_->Pass();
-        EXPECT_EQ(engine_.defPos, 1) << "centred in the pass after the link opened";
+        EXPECT_EQ(engine_.defPos, 1) << "centred in the pass that opened the link";
         RunFor(5000);
         EXPECT_EQ(engine_.sends, 0) << "the game is not followed while stopped";
         stop_.Release("test");
@@ -101,6 +100,39 @@ TEST_F(EmergencyStopTest, EngagedWithoutALinkCentresAsSoonAsOneOpens) {
         engine_ = ScriptedEngine{};
         engine_.recordCommands = true;
     }
+}
+
+// Park: the return to centre, then the axes with a park position to it; the rig also rests
+// there while no game runs and when the run ends. Without park positions only the centre.
+TEST_F(EmergencyStopTest, ParkGoesToTheParkPositionsAndTheRigRestsThereWithoutAGame) {
+    park_[0] = 0;     // axis 1 at the bottom, to get in and out
+    park_[5] = 1200;  // axis 6
+    auto game = std::make_unique<GameProcess>(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(100);
+    const std::size_t mark = engine_.commands.size();
+    ASSERT_TRUE(stop_.Park("test"));
+    EXPECT_TRUE(stop_.engaged());
+    EXPECT_TRUE(stop_.parking());
+    machine_->Pass();
+    EXPECT_EQ(Since(mark), "ca");
+    RunFor(3000);
+    EXPECT_EQ(Since(mark), "ca") << "held, nothing else sent";
+    EXPECT_FALSE(stop_.Park("test")) << "already parked";
+    ASSERT_TRUE(stop_.Release("test"));
+    ASSERT_TRUE(RunUntilState(kRunSending, 2500));
+
+    // The game quits: while the run waits for it, the rig rests at the park positions.
+    game->Kill();
+    addon_->dataResult = 0;
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 200));
+    const int axisSends = engine_.axisSends;
+    RunFor(2100);
+    EXPECT_GE(engine_.axisSends - axisSends, 2);
+    const int atEnd = engine_.axisSends;
+    machine_->End();
+    EXPECT_EQ(engine_.axisSends, atEnd + 1) << "the end of the run parks too";
 }
 
 TEST(StopKey, KeyDownOfTheConfiguredKeyOnly) {
@@ -123,6 +155,8 @@ TEST(StopKey, KeyDownOfTheConfiguredKeyOnly) {
 
 TEST(EmergencyStopState, ToggleCountsEngagementsAndTellsTheListener) {
     EmergencyStop stop;
+    int wakes = 0;
+    stop.SetWake([&] { ++wakes; });
     std::vector<std::string> told;
     stop.SetListener([&](bool engaged, std::string_view source) {
         told.push_back(std::string(engaged ? "on " : "off ") + std::string(source));
@@ -136,6 +170,15 @@ TEST(EmergencyStopState, ToggleCountsEngagementsAndTellsTheListener) {
     EXPECT_TRUE(stop.Engage("hot key"));
     EXPECT_EQ(stop.generation(), 2u);
     EXPECT_EQ(told, (std::vector<std::string>{"on console", "off window", "on hot key"}));
+    EXPECT_EQ(wakes, 3) << "every change wakes the run thread";
+    EXPECT_TRUE(stop.Park("window"));  // the engaged stop becomes a park: woken, not told again
+    EXPECT_TRUE(stop.parking());
+    EXPECT_EQ(stop.generation(), 3u);
+    EXPECT_EQ(wakes, 4);
+    EXPECT_EQ(told.size(), 3u);
+    stop.Release("window");
+    EXPECT_TRUE(stop.Engage("console"));
+    EXPECT_FALSE(stop.parking()) << "a plain stop after a park only centres";
 }
 
 }  // namespace

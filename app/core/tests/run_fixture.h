@@ -120,6 +120,7 @@ class RunFixture : public ::testing::Test {
         env.owner = owner != 0 ? owner : queue_.handle();
         env.motionEnabled = &motionEnabled_;
         env.stop = &stop_;
+        env.park = park_;
         env.passwordCheck = [this](std::u16string_view pw) { return pw == password_; };
         env.escape = &escape_;
         env.reasons = &reasons_;
@@ -216,6 +217,7 @@ class RunFixture : public ::testing::Test {
     StatusReasons reasons_;
     std::atomic<int> motionEnabled_{1};
     EmergencyStop stop_;
+    std::array<std::int32_t, 8> park_ = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::u16string password_ = u"secret";
     CountingEscape escape_;
     std::unique_ptr<RunMachine> machine_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,12 @@ class ScriptedEngine final : public EngineApi {
     int udpDeletes = 0;
     int searchRequests = 0;
     bool linkOpen = false;
-    /// Centring ('c') and telemetry ('t') commands in the order they came, when asked for
-    /// (recording allocates, which the allocation test must not see).
+    /// Centring ('c'), telemetry ('t') and direct axis ('a') commands in the order they came, when
+    /// asked for (recording allocates, which the allocation test must not see).
     bool recordCommands = false;
     std::string commands;
+    /// Called on every centring command (from the run thread); may be empty.
+    std::function<void()> onDefPos;
 
     int OpenControlMiconEX(const ComSetting* s) override {
         opens.push_back(*s);
@@ -91,6 +94,8 @@ class ScriptedEngine final : public EngineApi {
         ++defPos;
         if (recordCommands)
             commands += 'c';
+        if (onDefPos)
+            onDefPos();
         return defPosResult;
     }
     int SetStateControlMicon(const BodySetting* b, const ChairSetting*, const BodyBaseSetting*,
@@ -110,6 +115,8 @@ class ScriptedEngine final : public EngineApi {
     }
     int SendPublicControlMiconActuator(const AxisCommand*) override {
         ++axisSends;
+        if (recordCommands)
+            commands += 'a';
         return sendResult;
     }
     int GetStateControlMiconEX(ControllerState*, SlaveTable*) override { return 1; }

@@ -11,9 +11,12 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
+
 #include <vector>
+#include "platform/local_line.h"
 
 namespace rigwin {
 namespace {
@@ -103,6 +106,19 @@ TEST_F(InstanceChannelTest, SocketIsOwnerOnlyAndAStaleFileIsReplaced) {
     EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
 }
 
+// The line remote_client sends (platform::SendLocalLine) reaches the channel; nobody listening
+// is a failure, not a wait.
+TEST_F(InstanceChannelTest, StopAndResumeFromAnotherProgram) {
+    EXPECT_FALSE(platform::SendLocalLine(path_, "stop", 500));
+    Listen();
+    ASSERT_TRUE(platform::SendLocalLine(path_, "stop", 2000));
+    ASSERT_TRUE(platform::SendLocalLine(path_, "resume", 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received_.size() == 2; }, 10000));
+    // Two connections: either may be read first.
+    EXPECT_EQ(std::count(received_.begin(), received_.end(), LocalCommand::kStop), 1);
+    EXPECT_EQ(std::count(received_.begin(), received_.end(), LocalCommand::kResume), 1);
+}
+
 TEST_F(InstanceChannelTest, UnknownSilentAndOverlongInputIsIgnoredWithoutBlocking) {
     Listen();
     RawClient silent(path_, "");                                  // never sends a line
@@ -126,7 +142,11 @@ TEST_F(InstanceChannelTest, UnknownSilentAndOverlongInputIsIgnoredWithoutBlockin
 TEST(LocalCommandTest, OnlyTheDocumentedWordsAreCommands) {
     EXPECT_EQ(ParseLocalCommand("show"), LocalCommand::kShow);
     EXPECT_EQ(ParseLocalCommand("management"), LocalCommand::kManagement);
-    for (const char* other : {"", "Show", "show ", " show", "showx", "management\r", "quit"})
+    EXPECT_EQ(ParseLocalCommand("stop"), LocalCommand::kStop);
+    EXPECT_EQ(ParseLocalCommand("resume"), LocalCommand::kResume);
+    EXPECT_EQ(ParseLocalCommand("park"), LocalCommand::kPark);
+    for (const char* other :
+         {"", "Show", "show ", " show", "showx", "management\r", "quit", "STOP", "stop now"})
         EXPECT_EQ(ParseLocalCommand(other), LocalCommand::kNone) << other;
 }
 

@@ -66,6 +66,38 @@ TEST_F(WindowTest, ShowRequestFromASecondStartRestoresTheWindow) {
     EXPECT_FALSE(window_->startHidden());
 }
 
+// The stop button is always on the window, whatever tab is shown; it stops and resumes, and
+// the local socket's words do the same.
+TEST_F(WindowTest, EmergencyStopFromTheButtonAndTheLocalSocket) {
+    InstallFakeAddon();
+    WriteSettings("[COM_SETTING]\nTYPE=0\n");
+    Start(/*tray=*/false);
+    auto* button = Find<QPushButton>("rigEmergencyStop");
+    ASSERT_NE(button, nullptr);
+    for (int tab = 0; tab < Find<QTabWidget>("idc1027")->count(); ++tab) {
+        Find<QTabWidget>("idc1027")->setCurrentIndex(tab);
+        EXPECT_TRUE(button->isVisible()) << "tab " << tab;
+    }
+    EXPECT_EQ(button->text(), QStringLiteral("EMERGENCY STOP"));
+    button->click();
+    EXPECT_TRUE(program_->emergencyStop().engaged());
+    EXPECT_TRUE(PumpUntil([&] { return button->text() == QStringLiteral("RESUME"); }));
+    EXPECT_TRUE(Find<QLabel>("rigEmergencyStopLine")->text().startsWith("Stopped"));
+    button->click();
+    EXPECT_FALSE(program_->emergencyStop().engaged());
+    EXPECT_TRUE(PumpUntil([&] { return button->text() == QStringLiteral("EMERGENCY STOP"); }));
+
+    window_->OnLocalCommand(rigwin::LocalCommand::kStop);
+    EXPECT_TRUE(program_->emergencyStop().engaged());
+    window_->OnLocalCommand(rigwin::LocalCommand::kStop);  // a second stop changes nothing
+    EXPECT_TRUE(program_->emergencyStop().engaged());
+    window_->OnLocalCommand(rigwin::LocalCommand::kResume);
+    EXPECT_FALSE(program_->emergencyStop().engaged());
+    window_->OnLocalCommand(rigwin::LocalCommand::kPark);
+    EXPECT_TRUE(program_->emergencyStop().parking());
+    EXPECT_TRUE(PumpUntil([&] { return button->text() == QStringLiteral("RESUME"); }));
+}
+
 TEST_F(WindowTest, EmptyAddonFolderFailsStepZeroAndStartsNoRun) {
     WriteSettings("[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n");
     Start();

@@ -16,6 +16,7 @@ namespace {
 using E = KeyEncoding;
 constexpr std::string_view kCom = "COM_SETTING";
 constexpr std::string_view kAct = "ACTUATOR_SETTING";
+constexpr std::string_view kSafety = "RIG_SAFETY";
 constexpr std::string_view kGame = kGameSectionName;
 
 constexpr KeyDef Int(std::string_view s, std::string_view n, int min, int max, std::string_view d,
@@ -96,9 +97,15 @@ constexpr KeyDef kKeys[] = {
     AnyInt(kGame, "BODYBASE_MODE", "per game", "", "body base motion mode"),
     Dbl("BODYBASE_OVER_F", "per game", "body base front over-rate"),
     Dbl("BODYBASE_OVER_R", "per game", "body base rear over-rate"),
+    Int(kSafety, "STOP_KEY", 0, 254, "19", "",
+        "virtual-key number of the emergency-stop hot key (19 Pause/Break, 145 Scroll Lock, "
+        "120 F9 ...); 0 = no hot key"),
+    Family(kSafety, "PARK_", 1, 8, true, -1, 1000000, "-1", "counts",
+           "park position of controller axis N, reached slowly on request and when the "
+           "program ends or the game quits; -1 = the axis's centre"),
 };
 
-constexpr std::array<std::string_view, 2> kFixedSections{kCom, kAct};
+constexpr std::array<std::string_view, 3> kFixedSections{kCom, kAct, kSafety};
 constexpr std::array<int, 2> kBaudRates{250000, 1000000};
 
 bool SameName(std::string_view a, std::string_view b) {

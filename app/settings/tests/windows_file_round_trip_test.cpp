@@ -5,6 +5,7 @@
 #include "settings/ini_document.h"
 #include "settings/ini_file_motion.h"
 #include "settings/main_setting.h"
+#include "settings/rig_safety_setting.h"
 
 #include "temp_folder.h"
 
@@ -55,6 +56,12 @@ std::string HandWrittenFile() {
         "SomethingNew=keep me",
         "",
     };
+    // A section only this program writes: the emergency-stop key and park positions.
+    lines.push_back("[Rig_Safety]");
+    lines.push_back("Stop_Key=123");
+    for (int k = 1; k <= 8; ++k)
+        lines.push_back("PARK_" + std::to_string(k) + "=" + std::to_string(k == 3 ? 0 : -1));
+    lines.push_back("");
     lines.push_back("[Actuator_Setting]");
     lines.push_back("om=4");
     const char* geometry[] = {"Omd_FTread_", "OMD_RTREAD_", "omd_wbase_"};
@@ -154,6 +161,14 @@ TEST(WindowsFileRoundTrip, EveryValueSurvivesAndNothingElseChanges) {
     EXPECT_EQ(act.slot[0].INF_AXISNO, 0);
     EXPECT_EQ(act.slot[32].INF_TYPE, 8 * 33 - 1);
 
+    RigSafetySetting safety{};
+    CIniFileRigSafety safetyFile;
+    ASSERT_EQ(safetyFile.BuildPath(dir.path()), 1);
+    ASSERT_EQ(safetyFile.Load(&safety), 1);
+    EXPECT_EQ(safety.stopKey, 123u);
+    EXPECT_EQ(safety.park[2], 0);
+    EXPECT_EQ(safety.park[0], kParkAtCentre);
+
     const tagSETTING_DATA zero{};
     tagSETTING_DATA game{};
     CIniFileSetting gameFile;
@@ -171,12 +186,57 @@ TEST(WindowsFileRoundTrip, EveryValueSurvivesAndNothingElseChanges) {
     ASSERT_EQ(mainFile.SaveUseUserMotion(main.USE_USERMOTION), 1);
     ASSERT_EQ(comFile.Save(com), 1);
     ASSERT_EQ(actFile.Save(act), 1);
+    ASSERT_EQ(safetyFile.Save(safety), 1);
     ASSERT_EQ(gameFile.Save(u"ac2-win64-shipping.exe", game), 1);
 
     // Written as UTF-8 now, with the file's CRLF line ends, and otherwise the same text.
     std::string saved = ReadBytes(dir / "Setting.ini");
     EXPECT_EQ(saved, original);
     EXPECT_EQ(IniDocument::Parse(saved).encoding(), IniDocument::Encoding::Utf8);
+}
+
+// A Windows-era file has no safety section: it loads with the defaults, saving the other
+// sections does not add one, and saving the section adds it and keeps every other line.
+TEST(WindowsFileRoundTrip, FileWithoutTheSafetySectionGetsItOnlyWhenItIsSaved) {
+    TempFolder dir;
+    const std::string original = "[COM_SETTING]\r\nTYPE=1\r\n\r\n[Actuator_Setting]\r\nom=2\r\n";
+    WriteBytes(dir / "Setting.ini", Utf16LeWithBom(original));
+    CIniFileRigSafety safetyFile;
+    ASSERT_EQ(safetyFile.BuildPath(dir.path()), 1);
+    RigSafetySetting safety{};
+    ASSERT_EQ(safetyFile.Load(&safety), 1);
+    EXPECT_EQ(safety.stopKey, 19u) << "Pause/Break";
+    for (std::int32_t p : safety.park)
+        EXPECT_EQ(p, kParkAtCentre);
+
+    ComSetting com{};
+    CIniFileComSetting comFile;
+    ASSERT_EQ(comFile.BuildPath(dir.path()), 1);
+    ASSERT_EQ(comFile.Load(&com), 1);
+    ASSERT_EQ(comFile.Save(com), 1);
+    EXPECT_EQ(ReadBytes(dir / "Setting.ini").find("RIG_SAFETY"), std::string::npos);
+
+    safety.park[0] = 0;  // the lowest position, to get in and out
+    safety.stopKey = 0;
+    ASSERT_EQ(safetyFile.Save(safety), 1);
+    ActuatorSetting act{};
+    CIniFileActuatorSetting actFile;
+    ASSERT_EQ(actFile.BuildPath(dir.path()), 1);
+    ASSERT_EQ(actFile.Load(&act), 1);
+    ASSERT_EQ(actFile.Save(act), 1);  // another section saved after it: the section stays
+    RigSafetySetting again{};
+    ASSERT_EQ(safetyFile.Load(&again), 1);
+    EXPECT_EQ(again.park[0], 0);
+    EXPECT_EQ(again.stopKey, 0u);
+    const std::string saved = ReadBytes(dir / "Setting.ini");
+    EXPECT_NE(saved.find("[COM_SETTING]\r\nTYPE=1\r\n"), std::string::npos) << saved;
+
+    // Out-of-range values keep their defaults.
+    WriteBytes(dir / "Setting.ini",
+               Utf16LeWithBom("[RIG_SAFETY]\r\nSTOP_KEY=999\r\nPARK_2=-7\r\n"));
+    ASSERT_EQ(safetyFile.Load(&again), 1);
+    EXPECT_EQ(again.stopKey, 19u);
+    EXPECT_EQ(again.park[1], kParkAtCentre);
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ class EmergencyStop {
 
     /// Engages the stop. True when it was not engaged before (a second stop changes nothing).
     bool Engage(std::string_view source);
+    /// Parks the rig: a stop whose return ends at the park positions. While a stop is engaged
+    /// it turns that stop into a park (the run sends the park positions once more). True when
+    /// this changed anything.
+    bool Park(std::string_view source);
+    /// True while the engaged stop is a park.
+    bool parking() const { return parking_.load(std::memory_order_acquire); }
     /// Releases the stop: the run follows telemetry again. True when it was engaged.
     bool Release(std::string_view source);
     /// Engages when released, releases when engaged. True when the stop is now engaged.
@@ -37,15 +43,20 @@ class EmergencyStop {
 
     /// Sets the listener (before other threads use the stop).
     void SetListener(Listener listener) { listener_ = std::move(listener); }
+    /// Sets what wakes the run thread after every change (before other threads use the stop):
+    /// a sleeping run loop must not wait for its next timed decision to act on the stop.
+    void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
   private:
     void Tell(bool engaged, std::string_view source);
 
     std::atomic<bool> engaged_{false};
+    std::atomic<bool> parking_{false};
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<std::uint64_t> engagedAtUs_{0};
     std::mutex change_;  // engage and release one at a time; never taken by the run thread
     Listener listener_;
+    std::function<void()> wake_;
 };
 
 /// The clock of engagedAtUs(): monotonic microseconds.

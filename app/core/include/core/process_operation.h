@@ -57,8 +57,15 @@ class CProcessOperation {
     /// How long the run thread waits between attempts to create the remote-setting block.
     static constexpr int kBlockRetryMs = 3000;
 
-    /// The emergency stop later runs obey (not owned; may be null). Set before Start.
-    void SetEmergencyStop(const EmergencyStop* stop) { emergencyStop_ = stop; }
+    /// The emergency stop later runs obey (not owned; may be null). Set before Start; every
+    /// change of the stop wakes the run thread.
+    void SetEmergencyStop(EmergencyStop* stop) {
+        emergencyStop_ = stop;
+        if (stop != nullptr)
+            stop->SetWake([this] { sleeper_.Wake(); });
+    }
+    /// Park positions of later runs (see RunEnvironment::park). Set before Start.
+    void SetParkPositions(const std::array<std::int32_t, 8>& park) { park_ = park; }
 
     /// Motion output allowed (cleared while motion dialogs are open).
     void SetMotionEnabled(bool on) {
@@ -78,6 +85,7 @@ class CProcessOperation {
     std::function<bool(std::u16string_view)> passwordCheck_;
     EscapeKeyPresser* escape_ = nullptr;
     const EmergencyStop* emergencyStop_ = nullptr;
+    std::array<std::int32_t, 8> park_ = {-1, -1, -1, -1, -1, -1, -1, -1};
     StatusReasons* reasons_ = nullptr;
     LostMessages* lostMessages_ = nullptr;
     std::function<void(std::string_view)> notice_;

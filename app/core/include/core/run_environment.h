@@ -3,6 +3,7 @@
 /// reports its steps to that owner.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,10 @@ struct RunEnvironment {
     /// The emergency stop: while engaged no telemetry is followed, and the actuators are sent
     /// to their centres as soon as a link is open; may be null.
     const EmergencyStop* stop = nullptr;
+    /// Park position of controller axis k + 1 in counts; negative = its centre. The rig goes
+    /// there (after the return to centre) when parked, when the game quits and when the run
+    /// ends.
+    std::array<std::int32_t, 8> park = {-1, -1, -1, -1, -1, -1, -1, -1};
     /// The management-password check (slow; the run evaluates it once per found game).
     std::function<bool(std::u16string_view)> passwordCheck;
     EscapeKeyPresser* escape = nullptr;    ///< may be null: no key press

@@ -70,6 +70,9 @@ class RunMachine {
     /// While the emergency stop is engaged: the return to centre, once per engagement and
     /// link, as soon as a link is open (also while connecting or searching a port).
     void HoldForEmergencyStop();
+    /// The rig at rest: every actuator to its centre, then the axes with a park position to
+    /// that position, all with the slow motion. True when the link took the return to centre.
+    bool SendToRest();
 
     void SerialTcpState();
     void EtherCatState();
