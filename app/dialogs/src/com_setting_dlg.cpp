@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "adapter_search_dlg.h"
 #include "core/engine_api.h"
 #include "dialog_texts.h"
 #include "ip_search_dlg.h"
@@ -320,6 +321,10 @@ void CComSettingDlg::SearchBoard() {
     tcpPort_->setText(QString::number(search.Result().tcpPort));
 }
 
-void CComSettingDlg::SearchAdapter() {}
+void CComSettingDlg::SearchAdapter() {
+    CDlgAdapterSearch search(lang_, engine_, this);
+    if (search.exec() == QDialog::Accepted)
+        device_->setText(ToQt(search.Result()));
+}
 
 }  // namespace dialogs

@@ -1,0 +1,117 @@
+#include "adapter_search_dlg.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/engine_api.h"
+#include "dialog_texts.h"
+#include "qt_text.h"
+#include "settings/ini_file_lang.h"
+
+namespace dialogs {
+namespace {
+
+using settings::LangId;
+
+/// The engine's adapter exports as the listing wants them.
+class EngineAdapters final : public AdapterSource {
+  public:
+    explicit EngineAdapters(core::ProgramEngineApi& engine) : engine_(engine) {}
+    int GetAdapter(int first, char16_t* name, int nameChars, char16_t* description,
+                   int descriptionChars) override {
+        return engine_.GetAdapter(first, name, nameChars, description, descriptionChars);
+    }
+    void FreeAdapter() override { engine_.FreeAdapter(); }
+
+  private:
+    core::ProgramEngineApi& engine_;
+};
+
+}  // namespace
+
+CDlgAdapterSearch::CDlgAdapterSearch(const settings::CIniFileLang* lang,
+                                     core::ProgramEngineApi* engine, QWidget* parent)
+    : QDialog(parent), engine_(engine) {
+    setObjectName(QStringLiteral("dlg146"));
+    // The same title as the board search: both are the communication dialog's searches.
+    setWindowTitle(ToQt(std::u16string(kProgramTitle) + u" IP Search"));
+    auto text = [lang](LangId id) { return ToQt(LangText(lang, id)); };
+
+    list_ = new QTreeWidget;
+    list_->setObjectName(ControlName(1243));
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setUniformRowHeights(true);
+    list_->setHeaderLabels(
+        {text(LangId::DLG_COM_IN_DEVICE_NAME), text(LangId::TAB_ADDON_IN_DECSRIPTION)});
+    list_->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    // Two columns, each half the list's width.
+    list_->header()->setSectionResizeMode(QHeaderView::Stretch);
+    list_->setMinimumWidth(360);
+
+    auto* update = new QPushButton(text(LangId::DLG_COMMON_MSG_UPDATE));
+    update->setObjectName(ControlName(1239));
+    ok_ = new QPushButton(text(LangId::DLG_COMMON_MSG_OK));
+    ok_->setObjectName(ControlName(1));
+    ok_->setDefault(true);
+    auto* cancel = new QPushButton(text(LangId::DLG_COMMON_MSG_CANCEL));
+    cancel->setObjectName(ControlName(2));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(update);
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(list_);
+    top->addLayout(buttons);
+
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
+    connect(update, &QPushButton::clicked, this, [this] { Update(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    Fill();
+}
+
+void CDlgAdapterSearch::Fill() {
+    if (engine_ != nullptr) {
+        EngineAdapters source(*engine_);
+        adapters_ = ListAdapters(source);
+    }
+    for (size_t i = 0; i < adapters_.size(); ++i) {
+        auto* item = new QTreeWidgetItem(
+            list_, QStringList{ToQt(adapters_[i].name), ToQt(adapters_[i].description)});
+        item->setTextAlignment(1, Qt::AlignCenter);
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
+    }
+    UpdateOk();
+}
+
+void CDlgAdapterSearch::Update() {
+    list_->clear();
+    adapters_.clear();
+    Fill();
+}
+
+int CDlgAdapterSearch::RowCount() const {
+    return list_->topLevelItemCount();
+}
+
+void CDlgAdapterSearch::UpdateOk() {
+    ok_->setEnabled(!list_->selectedItems().isEmpty());
+}
+
+void CDlgAdapterSearch::accept() {
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.front()->data(0, Qt::UserRole).toInt();
+    if (row < 0 || static_cast<size_t>(row) >= adapters_.size())
+        return;
+    result_ = adapters_[static_cast<size_t>(row)].name.substr(0, kMaxDeviceNameLength);
+    QDialog::accept();
+}
+
+}  // namespace dialogs
