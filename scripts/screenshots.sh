@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-ci}"
 command -v xvfb-run >/dev/null || { echo "screenshots: install xvfb (scripts/setup.sh)" >&2; exit 1; }
-targets=(window_screenshots rigctl-dialogs gt_window_screenshot)
+targets=(window_screenshots rigctl-dialogs gt_window_screenshot board_sim ormdrv_soem ormdrv_MNet)
 for addon in addon_f1 addon_forza addon_kartkraft addon_ac addon_iracing addon_race07 addon_gtr2; do
     targets+=("$addon")
 done
@@ -30,4 +30,24 @@ done
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/bin/gt_window_screenshot" "$root/docs/screenshots/gtlink.png"
+# The communication dialog and its two searches: two board simulators answer the board search on
+# loopback only, and the substitute EtherCAT driver lists two adapters.
+printf '[COM_SETTING]\nUDP_PORT=47031\n' >"$settings/Setting.ini"
+boards=()
+for version in 612 613; do
+    "$build/bin/board_sim" --tcp --port 0 --discovery-port 47031 --version "$version" \
+        --out /dev/null --max-seconds 30 >/dev/null &
+    boards+=($!)
+done
+for page in communication ip-search adapter-search; do
+    file="dialog-communication-$page.png"
+    [ "$page" = communication ] && file="dialog-communication.png"
+    ORMCS_BROADCAST_ADDR=127.255.255.255 \
+        ORMDRV_SOEM_ADAPTERS="enp3s0=PCIe Gigabit Ethernet;enx00e04c680001=USB Ethernet adapter" \
+        ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
+        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$build/bin/rigctl-dialogs" "$page" --settings "$settings" \
+        --screenshot "$root/docs/screenshots/$file"
+done
+kill "${boards[@]}" 2>/dev/null || true
 ls -l "$root/docs/screenshots"

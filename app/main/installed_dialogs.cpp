@@ -26,4 +26,8 @@ bool InstalledDialogs::UserMotionList(QWidget* parent) {
     return dialogs::OpenUserMotionList(parent, context_);
 }
 
+bool InstalledDialogs::Communication(QWidget* parent) {
+    return dialogs::OpenComSetting(parent, context_);
+}
+
 }  // namespace rigwin

@@ -3,7 +3,9 @@
 //
 //   rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] [--screenshot FILE]
 //
-// PAGE: motion, user-motion, user-motion-list, soft, shift-shock.
+// PAGE: motion, user-motion, user-motion-list, soft, shift-shock, communication, ip-search,
+// adapter-search. The field-bus drivers beside the engine are loaded for the communication pages,
+// as the window program does.
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -15,15 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "adapter_search_dlg.h"
+#include "com_setting_dlg.h"
 #include "core/addon_registry.h"
 #include "core/ini_settings_store.h"
+#include "core/ormcs_engine.h"
 #include "dialog_texts.h"
 #include "dialogs/settings_dialogs.h"
 #include "game_setting_dlg.h"
+#include "ip_search_dlg.h"
 #include "motion_setting_dlg.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "qt_text.h"
+#include "settings/hardware_setting_files.h"
 #include "settings/ini_file_lang.h"
 #include "settings/management_password.h"
 #include "shift_shock_dlg.h"
@@ -46,7 +54,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] "
                  "[--screenshot FILE]\n"
-                 "PAGE: motion, user-motion, user-motion-list, soft, shift-shock\n");
+                 "PAGE: motion, user-motion, user-motion-list, soft, shift-shock, communication, "
+                 "ip-search, adapter-search\n");
     return 2;
 }
 
@@ -96,6 +105,26 @@ int Render(QDialog& dialog, const std::string& file) {
     return saved ? 0 : 1;
 }
 
+/// Runs one of the communication dialog's searches alone and prints what was chosen.
+bool Search(const std::string& page, const settings::CIniFileLang& language,
+            core::OrmcsEngine& engine, int udpPort) {
+    if (page == "ip-search") {
+        CDlgIPSearch dialog(&language, &engine, udpPort);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const IpSearchRowTexts row = IpSearchRow(dialog.Result());
+        std::printf("%s port %s version %s\n", platform::Utf16ToUtf8(row.address).c_str(),
+                    platform::Utf16ToUtf8(row.tcpPort).c_str(),
+                    platform::Utf16ToUtf8(row.version).c_str());
+        return true;
+    }
+    CDlgAdapterSearch dialog(&language, &engine);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    std::printf("%s\n", platform::Utf16ToUtf8(dialog.Result()).c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,10 +144,20 @@ int main(int argc, char** argv) {
     registry.LoadAddons(o.program / "addon");
     registry.LoadUserMotions();
 
+    ComSetting com = settings::DefaultComSetting();
+    settings::CIniFileComSetting comFile;
+    if (comFile.BuildPath(o.settings) == 1)
+        comFile.Load(&com);
+    registry.SetComSetting(com);
+    core::OrmcsEngine engine;
+    engine.LoadLibECat();
+    engine.LoadLibMNet();
+
     DialogContext context;
     context.language = &language;
     context.registry = &registry;
     context.settingsFolder = o.settings;
+    context.engine = &engine;
 
     const auto games = registry.Games();
     std::u16string key = o.soft;
@@ -146,6 +185,10 @@ int main(int argc, char** argv) {
             ok = OpenUserMotionList(nullptr, context);
         else if (o.page == "soft")
             ok = OpenSoftSetting(nullptr, context, key, title);
+        else if (o.page == "communication")
+            ok = OpenComSetting(nullptr, context);
+        else if (o.page == "ip-search" || o.page == "adapter-search")
+            ok = Search(o.page, language, engine, com.UDP_PORT);
         else
             return Usage();
         std::printf("%s\n", ok ? "saved" : "not saved");
@@ -221,6 +264,24 @@ int main(int argc, char** argv) {
         const int flags = haveAddon ? entry.GetUseGameSetting() : 0;
         CGameSettingDlg dialog(&language, record.game, &defaults.game, flags, {},
                                titled(settings::LangId::DLG_MAIN_IN_SOFT_SET, title));
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "communication") {
+        CComSettingDlg dialog(&language, com, &engine);
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "ip-search") {
+        CDlgIPSearch dialog(&language, &engine, com.UDP_PORT);
+        dialog.show();
+        // Boards answering on loopback (the screenshot script starts two) take a moment.
+        for (int i = 0; i < 300 && dialog.RowCount() < 2; ++i) {
+            QApplication::processEvents();
+            platform::SleepMs(5);
+        }
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "adapter-search") {
+        CDlgAdapterSearch dialog(&language, &engine);
         return Render(dialog, o.screenshot);
     }
     if (o.page == "shift-shock") {

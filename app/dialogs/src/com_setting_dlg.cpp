@@ -32,6 +32,16 @@ W* Named(W* widget, int id) {
     return widget;
 }
 
+/// One row of controls; `stretch` takes the spare width, else it goes to the row's end.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, QWidget* stretch) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        row->addWidget(w, w == stretch ? 1 : 0);
+    if (stretch == nullptr)
+        row->addStretch(1);
+    return row;
+}
+
 }  // namespace
 
 CComSettingDlg::CComSettingDlg(const settings::CIniFileLang* lang, ComSetting& target,
@@ -93,15 +103,12 @@ CComSettingDlg::CComSettingDlg(const settings::CIniFileLang* lang, ComSetting& t
     ecatCheckSlave_ = Named(new QCheckBox(text(LangId::DLG_COM_IN_CHK_SLAVE_CNT)), 1243);
     ecatSlaves_ = Named(new QLineEdit, 1240);
     ecatSafe_ = Named(new QCheckBox(text(LangId::DLG_COM_IN_SAFE_MODE)), 1244);
-    auto* ecatGrid = new QGridLayout(ecatGroup_);
-    ecatGrid->addWidget(ecatAuto_, 0, 0, 1, 3);
-    ecatGrid->addWidget(deviceLabel_, 1, 0);
-    ecatGrid->addWidget(device_, 1, 1);
-    ecatGrid->addWidget(adapterSearch_, 1, 2);
-    ecatGrid->addWidget(ecatCheckSlave_, 2, 0);
-    ecatGrid->addWidget(ecatSlaves_, 2, 1);
-    ecatGrid->addWidget(ecatSafe_, 3, 0, 1, 3);
-    ecatGrid->setColumnStretch(1, 1);
+    // Rows of their own, so the device name gets the width an adapter name needs.
+    auto* ecatRows = new QVBoxLayout(ecatGroup_);
+    ecatRows->addWidget(ecatAuto_);
+    ecatRows->addLayout(Row({deviceLabel_, device_, adapterSearch_}, device_));
+    ecatRows->addLayout(Row({ecatCheckSlave_, ecatSlaves_}, nullptr));
+    ecatRows->addWidget(ecatSafe_);
 
     mnetNotice_ = Named(new QLabel(notUsable), 1252);
     mnetGroup_ = Named(new QGroupBox(text(LangId::DLG_COM_IN_GROUP_MNET)), 1248);
@@ -109,12 +116,12 @@ CComSettingDlg::CComSettingDlg(const settings::CIniFileLang* lang, ComSetting& t
     line_ = Named(new QLineEdit, 1251);
     mnetCheckSlave_ = Named(new QCheckBox(text(LangId::DLG_COM_IN_CHK_SLAVE_CNT)), 1249);
     mnetSlaves_ = Named(new QLineEdit, 1250);
-    auto* mnetGrid = new QGridLayout(mnetGroup_);
-    mnetGrid->addWidget(lineLabel_, 0, 0);
-    mnetGrid->addWidget(line_, 0, 1);
-    mnetGrid->addWidget(mnetCheckSlave_, 1, 0);
-    mnetGrid->addWidget(mnetSlaves_, 1, 1);
-    mnetGrid->setColumnStretch(1, 1);
+    auto* mnetRows = new QVBoxLayout(mnetGroup_);
+    mnetRows->addLayout(Row({lineLabel_, line_}, nullptr));
+    mnetRows->addLayout(Row({mnetCheckSlave_, mnetSlaves_}, nullptr));
+    // Small numbers need no more room than this.
+    for (QLineEdit* number : {tcpPort_, ecatSlaves_, line_, mnetSlaves_})
+        number->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
 
     for (QLabel* notice : {ecatNotice_, mnetNotice_}) {
         QPalette palette = notice->palette();

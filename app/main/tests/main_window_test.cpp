@@ -2,6 +2,7 @@
 // the main line, commands and shutdown.
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -415,6 +416,38 @@ TEST_F(WindowTest, MotionSettingOpensTheInstalledDialogWithMotionSuspended) {
     EXPECT_FALSE(motionDuringDialog);
     EXPECT_TRUE(program_->operation().MotionEnabled());
     EXPECT_EQ(ReadText(settingsDir_ / "Setting.ini"), before) << "Cancel saves nothing";
+}
+
+TEST_F(WindowTest, CommunicationSettingRunsStoppedAndSavesOnOk) {
+    InstallFakeAddon();
+    WriteSettings("[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=4567\n");
+    dialogs::DialogContext context;
+    rigwin::InstalledDialogs installed(context);
+    dialogs_ = &installed;
+    Start();
+    installed = rigwin::InstalledDialogs(dialogs::DialogContext{
+        &program_->language(), &program_->registry(), settingsDir_, {}, &engine_});
+
+    QString title;
+    bool runningDuringDialog = true;
+    AnswerNextModal([&](QWidget* box) {
+        box->findChild<QPushButton*>("warningOk")->click();
+        AnswerNextModal([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            runningDuringDialog = program_->running();
+            auto* port = dialog->findChild<QLineEdit*>("idc1234");
+            ASSERT_NE(port, nullptr);
+            EXPECT_EQ(port->text(), "4567");
+            port->setText("4568");
+            dialog->findChild<QPushButton*>("idc1")->click();
+        });
+    });
+    Post(WM_RIG_COM_SETTING, 0);
+    EXPECT_EQ(title, "ORMIX Control Com Setting");
+    EXPECT_FALSE(runningDuringDialog);
+    EXPECT_TRUE(program_->running()) << "restarted with the new record";
+    EXPECT_EQ(program_->registry().GetComSetting().TCP_PORT, 4568);
+    EXPECT_NE(ReadText(settingsDir_ / "Setting.ini").find("TCP_PORT=4568"), std::string::npos);
 }
 
 TEST_F(WindowTest, TrayCloseItemShutsDownAndWritesTheVehicleMotionSwitch) {
