@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -155,6 +156,101 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+bool Fail(FileError* error, int number) {
+    if (error != nullptr) {
+        error->number = number;
+        char buf[256] = {};
+        // The GNU form returns the text, which may or may not be in `buf`.
+        error->text = ::strerror_r(number, buf, sizeof buf);
+    }
+    return false;
+}
+
+bool CopyBytes(int from, int to) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(from, buf, sizeof buf);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!WriteAll(to, std::string(buf, static_cast<size_t>(n))))
+            return false;
+    }
+}
+
+}  // namespace
+
+bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
+                       FileError* error) {
+    int rawSource = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (rawSource < 0)
+        return Fail(error, errno);
+    Fd from(rawSource);
+    struct stat st {};
+    if (::fstat(from.get(), &st) != 0)
+        return Fail(error, errno);
+    // A FIFO or device named like a plug-in would never end or flood the target.
+    if (!S_ISREG(st.st_mode))
+        return Fail(error, EINVAL);
+
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int raw = ::mkostemp(name.data(), O_CLOEXEC);
+    if (raw < 0)
+        return Fail(error, errno);
+    Fd to(raw);
+    // Keeping the modification time is what makes the copy's stamp equal to the source's.
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    bool ok = CopyBytes(from.get(), to.get()) && ::fchmod(to.get(), st.st_mode & 0777) == 0 &&
+              ::futimens(to.get(), times) == 0 && ::fsync(to.get()) == 0;
+    int why = errno;
+    if (ok && !to.Close()) {
+        ok = false;
+        why = errno;
+    }
+    // rename() replaces the directory entry itself: a symbolic link named like the target is
+    // replaced, its destination is not touched.
+    if (ok && ::rename(name.data(), target.c_str()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        ::unlink(name.data());
+        return Fail(error, why);
+    }
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool MakeFolder(const std::filesystem::path& path, FileError* error) {
+    if (::mkdir(path.c_str(), 0777) != 0)
+        return Fail(error, errno);
+    return true;
+}
+
+bool RemoveFile(const std::filesystem::path& path, FileError* error) {
+    if (::unlink(path.c_str()) != 0)
+        return Fail(error, errno);
     return true;
 }
 

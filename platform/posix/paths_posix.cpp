@@ -6,8 +6,6 @@
 #include <cstdlib>
 
 namespace platform {
-namespace {
-
 std::filesystem::path HomeDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return home;
@@ -15,6 +13,8 @@ std::filesystem::path HomeDir() {
         return pw->pw_dir;
     return "/tmp";
 }
+
+namespace {
 
 // XDG variables count only when they hold an absolute path.
 const char* AbsoluteEnv(const char* name) {

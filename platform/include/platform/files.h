@@ -1,7 +1,8 @@
 #pragma once
 
 /// @file files.h
-/// @brief Whole-file reads and crash-safe replacement of small files (settings).
+/// @brief Whole-file reads, crash-safe replacement of small files (settings), and the file
+/// operations of an installer that reports why they failed.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,5 +40,26 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string& bytes, 
 /// process, or read-only for everyone) is not replaced. Returns false and leaves the old file
 /// untouched on any failure (missing folder, no permission, full disk).
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
+
+/// Why a file operation failed: the OS error number and the OS's text for it.
+struct FileError {
+    int number = 0;
+    std::string text;
+};
+
+/// Copies `source` onto `target` so that `target` is never seen half-written: the bytes go to a
+/// temporary file in the target's folder, which takes the source's modification time and
+/// permission bits (without set-id bits), is flushed to disk and renamed over `target`. An
+/// existing `target` is replaced without asking; a symbolic link there is replaced by the copy,
+/// never followed, so the copy cannot land outside the target's folder. On failure `target` is
+/// as it was, no temporary file is left, and `error` (when given) says why.
+bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
+                       FileError* error);
+
+/// Creates the one folder `path` (not its parents). Fails when it exists already.
+bool MakeFolder(const std::filesystem::path& path, FileError* error);
+
+/// Removes the file (or symbolic link) `path`; a folder is never removed.
+bool RemoveFile(const std::filesystem::path& path, FileError* error);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 /// @brief The wall-clock time in the user's time zone, for time stamps people read (log
 /// entries, console lines, dated file names). Timing uses clock.h, never this.
 
+#include <cstdint>
+
 namespace platform {
 
 /// A broken-down local time.
@@ -19,5 +21,9 @@ struct LocalTime {
 
 /// The current local time.
 LocalTime LocalTimeNow();
+
+/// The local time of an instant given in nanoseconds since 1970-01-01 UTC (a file's
+/// modification time, FileStamp::mtimeNs).
+LocalTime LocalTimeOf(int64_t nanosecondsSinceEpoch);
 
 }  // namespace platform

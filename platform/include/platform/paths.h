@@ -8,6 +8,10 @@ namespace platform {
 /// created on first use.
 std::filesystem::path UserSettingsDir();
 
+/// The user's home folder: $HOME when it is an absolute path, else the account's home folder
+/// (/tmp when there is none).
+std::filesystem::path HomeDir();
+
 /// Folder of the running executable (/proc/self/exe).
 std::filesystem::path ProgramDir();
 
