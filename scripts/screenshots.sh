@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-ci}"
 command -v xvfb-run >/dev/null || { echo "screenshots: install xvfb (scripts/setup.sh)" >&2; exit 1; }
-targets=(window_screenshots rigctl-dialogs gt_window_screenshot board_sim ormdrv_soem ormdrv_MNet)
+targets=(window_screenshots rigctl-dialogs gt_window_screenshot board_sim ormdrv_soem ormdrv_MNet plugsetup_screenshots)
 for addon in addon_f1 addon_forza addon_kartkraft addon_ac addon_iracing addon_race07 addon_gtr2; do
     targets+=("$addon")
 done
@@ -17,6 +17,10 @@ mkdir -p "$root/docs/screenshots"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/bin/window_screenshots" "$root/docs/screenshots"
+# The plug-in installer's two windows over a made-up Steam tree; its times in UTC.
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 TZ=UTC \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/tools/plugsetup_screenshots" "$root/docs/screenshots"
 # Every settings dialog page, as its command opens it on fresh settings (a throw-away folder).
 settings="$(mktemp -d)"
 trap 'rm -rf "$settings"' EXIT

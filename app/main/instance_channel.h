@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "window_rules.h"
+#include "local_command.h"
 
 class QLocalServer;
 

@@ -33,20 +33,6 @@ ShowCommand TrayLeftClick(bool showingNormalOrMaximised, bool startHidden) {
     return showingNormalOrMaximised && !startHidden ? kShowMinimize : kShowRestore;
 }
 
-LocalCommand ParseLocalCommand(std::string_view line) {
-    if (line == "show")
-        return LocalCommand::kShow;
-    if (line == "management")
-        return LocalCommand::kManagement;
-    if (line == "stop")
-        return LocalCommand::kStop;
-    if (line == "resume")
-        return LocalCommand::kResume;
-    if (line == "park")
-        return LocalCommand::kPark;
-    return LocalCommand::kNone;
-}
-
 int VehicleMotionIndex(const core::AddonRegistry& registry, bool useUserMotion) {
     if (!useUserMotion)
         return -1;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/addon_registry.h"
+#include "local_command.h"
 
 namespace rigwin {
 
@@ -39,22 +40,6 @@ std::u16string AboutText(std::string_view version);
 /// What a left click on the tray icon does: minimise a window that is showing (normal or
 /// maximised) once it has been shown, otherwise restore it.
 ShowCommand TrayLeftClick(bool showingNormalOrMaximised, bool startHidden);
-
-/// Requests another local program may send over the instance socket, one per line.
-enum class LocalCommand {
-    kNone,        ///< anything else: ignored
-    kShow,        ///< "show": restore the window and bring it to the front
-    kManagement,  ///< "management": open the library's management dialog
-    kStop,        ///< "stop": engage the emergency stop
-    kResume,      ///< "resume": release the emergency stop
-    kPark,        ///< "park": stop and move to the park positions
-};
-
-/// Longest request line taken from the instance socket; longer input is dropped unread.
-inline constexpr std::size_t kLocalCommandMax = 64;
-
-/// The command of one request line (without its line end). Exact, lower-case words only.
-LocalCommand ParseLocalCommand(std::string_view line);
 
 /// The user motion to select after a vehicle change: the index of the first user motion of the
 /// current game and vehicle when `useUserMotion` is set and one matches, else -1 (the window
