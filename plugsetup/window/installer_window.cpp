@@ -149,6 +149,7 @@ InstallerWindow::InstallerWindow(Installer& installer, const settings::CIniFileL
         button(kColBrowse, QStringLiteral("..."), "browse");
         button(kColFind, QStringLiteral("find"), "find");
     }
+    list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -298,8 +299,14 @@ void InstallerWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void InstallerWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool InstallerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The list's visible width is known once its viewport has its new size.
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InstallerWindow::FitColumns() {
     const int width = list_->viewport()->width();
     for (int c = 0; c < kColumnCount; ++c)
         list_->setColumnWidth(c, width * kColumnShares[static_cast<size_t>(c)] / 100);

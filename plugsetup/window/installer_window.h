@@ -74,10 +74,11 @@ class InstallerWindow final : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FillRow(int id);
+    void FitColumns();
     void CellClicked(int id, int column);
     void InstallAll();
     void ShowAbout();
