@@ -37,7 +37,7 @@ QString QPath(const fs::path& path) {
 }
 
 // Share of the list's width per column, in percent.
-constexpr std::array<int, kColumnCount> kColumnShares = {9, 22, 9, 12, 12, 26, 4, 6};
+constexpr std::array<int, kColumnCount> kColumnShares = {8, 20, 8, 13, 13, 28, 4, 6};
 
 struct LegendEntry {
     uint32_t colour;
@@ -132,6 +132,8 @@ InstallerWindow::InstallerWindow(Installer& installer, const settings::CIniFileL
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setWordWrap(false);
     list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The last column takes what the rounding of the shares leaves.
+    list_->horizontalHeader()->setStretchLastSection(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setTextElideMode(Qt::ElideMiddle);
     for (const GameRecord& game : GameTable()) {
@@ -191,7 +193,7 @@ InstallerWindow::InstallerWindow(Installer& installer, const settings::CIniFileL
     connect(about, &QPushButton::clicked, this, [this] { ShowAbout(); });
     connect(exit, &QPushButton::clicked, this, [this] { Exit(); });
 
-    resize(1000, 640);
+    resize(1100, 600);
     Refresh();
 }
 
