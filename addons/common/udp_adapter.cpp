@@ -8,6 +8,7 @@ int OpenGamePort(CUDPServer& server, const GameSetting& game) {
         return 0;
     if (game.GAME_DATA_BUFF_SIZE != 0 && !server.setReceiveBuffer(game.GAME_DATA_BUFF_SIZE))
         return 0;
+    server.forwarder().Load(server.localPort());
     return 1;
 }
 

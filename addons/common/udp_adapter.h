@@ -16,7 +16,8 @@
 namespace addon {
 
 /// (Re)opens `server` on the game's port and, when the game sets one, applies its receive-buffer
-/// size. 1 on success, 0 on failure.
+/// size, then loads the forwarding targets from the user's settings folder. 1 on success, 0 on
+/// failure.
 int OpenGamePort(CUDPServer& server, const GameSetting& game);
 
 /// Reads up to `maxDatagrams` datagrams until `decode(ByteView, PhysicsData&)` accepts one.

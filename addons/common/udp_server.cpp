@@ -35,6 +35,9 @@ int CUDPServer::receive(std::uint8_t* buffer, int& length) {
     const int n = socket_.ReceiveFrom(scratch, sizeof scratch);
     if (n < 0 || n > static_cast<int>(kMaxDatagram))
         return 0;
+    // Copies go out before decoding, so the other tools also get what this adapter ignores.
+    if (n > 0)
+        forwarder_.Forward(scratch, static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         buffer[i] = scratch[i];
     length = n;
@@ -45,6 +48,7 @@ int CUDPServer::close() {
     // Closing a descriptor on Linux releases it even when close() reports an error, so one
     // attempt is final and retrying could close a descriptor another thread was just given.
     socket_.Close();
+    forwarder_.Clear();
     open_ = false;
     return 1;
 }

@@ -7,6 +7,8 @@
 
 #include <platform/socket.h>
 
+#include "telemetry_forwarder.h"
+
 namespace addon {
 
 /// One bound UDP socket that hands out one datagram per receive. One instance per addon, alive
@@ -30,9 +32,11 @@ class CUDPServer {
     /// Waits up to #kWaitMs for one datagram and copies it into `buffer` (at least #kMaxDatagram
     /// bytes). 1 with `length` = its size, or with `length` = 0 after a time-out; 0 when no
     /// socket is open, waiting or receiving failed, or the datagram was longer than
-    /// #kMaxDatagram (it is dropped).
+    /// #kMaxDatagram (it is dropped). Every datagram handed out is first copied, unchanged,
+    /// to the forwarding targets.
     int receive(std::uint8_t* buffer, int& length);
-    /// Closes the socket. 1 when it is closed (or none was open).
+    /// Closes the socket and drops the forwarding targets. 1 when it is closed (or none was
+    /// open).
     int close();
 
     /// True while a socket is bound.
@@ -40,8 +44,12 @@ class CUDPServer {
     /// Port the socket is bound to (host order), 0 when closed.
     std::uint16_t localPort() const { return socket_.LocalPort(); }
 
+    /// Where copies of the received datagrams go (no targets until set or loaded).
+    TelemetryForwarder& forwarder() { return forwarder_; }
+
   private:
     platform::Socket socket_;
+    TelemetryForwarder forwarder_;
     bool open_ = false;
 };
 

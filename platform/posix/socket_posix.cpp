@@ -126,6 +126,18 @@ int Socket::SendTo(const void* data, size_t size, in_addr_t addressHostOrder, ui
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
+int Socket::SendToNoWait(const void* data, size_t size, in_addr_t addressHostOrder, uint16_t port) {
+    sockaddr_in a = MakeAddress(addressHostOrder, port);
+    ssize_t n;
+    do {
+        n = ::sendto(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) ? 0 : -1;
+    return static_cast<int>(n);
+}
+
 int Socket::ReceiveFrom(void* out, size_t size, in_addr_t* fromHostOrder, uint16_t* fromPort) {
     sockaddr_in a{};
     socklen_t len = sizeof a;

@@ -53,6 +53,9 @@ class Socket {
 
     /// Sends one datagram to `addressHostOrder`:`port`. Returns bytes sent or -1.
     int SendTo(const void* data, size_t size, in_addr_t addressHostOrder, uint16_t port);
+    /// Sends one datagram without waiting (MSG_DONTWAIT). Returns bytes sent, 0 when the send
+    /// buffer is full, -1 on any other error.
+    int SendToNoWait(const void* data, size_t size, in_addr_t addressHostOrder, uint16_t port);
     /// Receives one datagram without waiting (MSG_DONTWAIT). Returns its length, 0 when
     /// nothing waits (a zero-length datagram also gives 0), -1 on error. `fromHostOrder`
     /// receives the sender address when given.
