@@ -29,6 +29,8 @@ int BoardLink::Open(const ComSetting* com) {
         return 0;
     }
     Close();
+    wireFreeAtMs_ = 0;
+    stepOnWireUntilMs_ = 0;
     bool ok = false;
     switch (com->TYPE) {
         case kComTypeTcp:
@@ -114,16 +116,27 @@ int BoardLink::GetResponse(ResponseRecord* out) const {
     return 1;
 }
 
-void BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len) {
+std::uint64_t BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain) {
     if (serial_.IsOpen()) {
-        serial_.Write(bytes, len, kCommandWriteTimeoutMs);
-    } else if (tcp_.HasSocket()) {
-        tcp_.Write(bytes, len);
-    } else {
-        return;
+        serial_.Write(bytes, len, kCommandWriteTimeoutMs, drain);
+        const int baud = serial_.baud();
+        if (baud > 0) {
+            // Ten bit times per byte (8N1), rounded up to whole milliseconds.
+            const std::uint64_t wireMs =
+                (static_cast<std::uint64_t>(len) * 10000u + static_cast<std::uint64_t>(baud) - 1) /
+                static_cast<std::uint64_t>(baud);
+            wireFreeAtMs_ = std::max(wireFreeAtMs_, platform::NowMs()) + wireMs;
+        }
+        ++writeStats_.writes;
+        writeStats_.bytes += len;
+        return wireFreeAtMs_;
     }
-    ++writeStats_.writes;
-    writeStats_.bytes += len;
+    if (tcp_.HasSocket()) {
+        tcp_.Write(bytes, len);
+        ++writeStats_.writes;
+        writeStats_.bytes += len;
+    }
+    return 0;
 }
 
 void BoardLink::FlushBatch() {
@@ -133,10 +146,27 @@ void BoardLink::FlushBatch() {
     }
 }
 
-void BoardLink::EndFrameBatch() {
-    if (batchDepth_ > 0 && --batchDepth_ == 0) {
-        FlushBatch();
+bool BoardLink::LinkBusy() {
+    if (serial_.IsOpen()) {
+        return serial_.OutputQueued() > 0 || platform::NowMs() < stepOnWireUntilMs_;
     }
+    return tcp_.OutputQueued() > 0;
+}
+
+void BoardLink::EndFrameBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0 || batch_.empty()) {
+        return;
+    }
+    if (!newestWins_) {
+        FlushBatch();
+        return;
+    }
+    if (LinkBusy()) {
+        ++writeStats_.skippedBatches;
+    } else {
+        stepOnWireUntilMs_ = WriteFrames(batch_.data(), batch_.size(), false);
+    }
+    batch_.Clear();
 }
 
 void BoardLink::Transfer(const std::uint8_t* frame, std::size_t len, int axis,

@@ -54,13 +54,23 @@ class BoardLink final : public ActuatorCommandSink {
     /// and handed to the link in one write at the end (the bytes on the wire are the same as
     /// frame by frame). Field buses take their moves one by one as before. Nesting is allowed;
     /// the outermost end writes.
-    void BeginFrameBatch() { ++batchDepth_; }
+    ///
+    /// A batch opened with @p newestWins (the cueing step's) is dropped at the end when the
+    /// frames written before are still queued for the wire: the next step's targets replace
+    /// it instead of waiting behind it, so a link slower than the step rate adds at most one
+    /// step of lag. Such batches are also not drained: the step does not wait for the wire.
+    void BeginFrameBatch(bool newestWins = false) {
+        if (batchDepth_++ == 0) {
+            newestWins_ = newestWins;
+        }
+    }
     void EndFrameBatch();
 
     /// What the serial and TCP sides were given: write calls and bytes (for tests and benches).
     struct WriteStats {
         std::uint64_t writes = 0;
         std::uint64_t bytes = 0;
+        std::uint64_t skippedBatches = 0;  ///< newest-wins batches dropped on a busy link
     };
     const WriteStats& writeStats() const { return writeStats_; }
 
@@ -95,8 +105,13 @@ class BoardLink final : public ActuatorCommandSink {
     void Transfer(const std::uint8_t* frame, std::size_t len, int axis, const ActuatorMove& move,
                   int position);
     // One write of @p len bytes of actuator frames to serial or TCP, counted in writeStats_.
-    void WriteFrames(const std::uint8_t* bytes, std::size_t len);
+    // Returns when (serial, ms) the last of them leaves the line, else 0.
+    std::uint64_t WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain = true);
     void FlushBatch();
+    // True while earlier frames are still on their way: queued in the driver or the socket,
+    // or (serial) the previous step's frames still within their wire time at the line rate,
+    // which covers drivers, adapters and pseudo-terminals that do not report their queue.
+    bool LinkBusy();
     int AuxPoll() const { return auxPoll_ != nullptr ? auxPoll_() : 0; }
 
     SerialLink serial_;
@@ -110,13 +125,18 @@ class BoardLink final : public ActuatorCommandSink {
     int (*auxPoll_)() = nullptr;
     FrameBatch batch_;
     int batchDepth_ = 0;
+    bool newestWins_ = false;
+    std::uint64_t wireFreeAtMs_ = 0;       // serial: when the frames written so far are on the wire
+    std::uint64_t stepOnWireUntilMs_ = 0;  // serial: when the last step's frames are
     WriteStats writeStats_;
 };
 
 /// Collects the frames written during its lifetime into one write.
 class FrameBatchScope {
   public:
-    explicit FrameBatchScope(BoardLink& link) : link_(link) { link_.BeginFrameBatch(); }
+    explicit FrameBatchScope(BoardLink& link, bool newestWins = false) : link_(link) {
+        link_.BeginFrameBatch(newestWins);
+    }
     ~FrameBatchScope() { link_.EndFrameBatch(); }
     FrameBatchScope(const FrameBatchScope&) = delete;
     FrameBatchScope& operator=(const FrameBatchScope&) = delete;

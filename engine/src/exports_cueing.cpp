@@ -28,7 +28,8 @@ int ormcsSendControlMiconDefPos(const BoardInfo* board, int flags) {
 int ormcsSendControlMicon(const MotionBlock* motion, const VehicleStatus* status,
                           const BoardInfo* board, int flags, double* slipOut) {
     engine::Engine& e = TheEngine();
-    const engine::FrameBatchScope oneWrite(e.link);
+    // A step's targets replace those of a step the link has not sent yet.
+    const engine::FrameBatchScope oneWrite(e.link, true);
     return e.cueing.Step(motion, status, board, flags, slipOut, e.link);
 }
 

@@ -78,14 +78,24 @@ bool SerialLink::GetSetting(int out[2]) {
     return true;
 }
 
-bool SerialLink::Write(const std::uint8_t* data, std::size_t len, int timeoutMs) {
+int SerialLink::OutputQueued() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_ ? port_->OutputQueued() : 0;
+}
+
+int SerialLink::baud() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_ ? baud_ : 0;
+}
+
+bool SerialLink::Write(const std::uint8_t* data, std::size_t len, int timeoutMs, bool drain) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!port_) {
         return false;
     }
     if (timeoutMs > 0) {
         // The port waits for the device itself; what it has not taken by then is a time-out.
-        return port_->Write(data, len, timeoutMs) == static_cast<int>(len);
+        return port_->Write(data, len, timeoutMs, drain) == static_cast<int>(len);
     }
     // No limit: keep offering the rest until it is taken or the device fails.
     std::size_t done = 0;

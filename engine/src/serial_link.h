@@ -24,7 +24,11 @@ class SerialLink {
     bool GetSetting(int out[2]);
     /// Writes every byte within @p timeoutMs (0 = no limit). False on error or time-out; the
     /// port stays open either way.
-    bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs);
+    bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs, bool drain = true);
+    /// Bytes the driver still holds for the wire (0 when closed or unknown).
+    int OutputQueued();
+    /// Line rate of the open port (0 when closed).
+    int baud();
     /// Reads what is waiting: bytes read, 0 for nothing, -1 for an error or no open port.
     int Read(std::uint8_t* out, std::size_t size);
 

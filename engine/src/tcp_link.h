@@ -28,6 +28,8 @@ class TcpLink {
 
     /// Sends every byte; false at once when not connected or closed by the peer.
     bool Write(const std::uint8_t* data, std::size_t len);
+    /// Bytes sent but not yet taken by the peer (0 when not connected).
+    int OutputQueued() const { return IsConnected() ? stream_->OutputQueued() : 0; }
     /// One non-blocking poll: reads up to 128 bytes into the framer. Returns true when bytes
     /// were received.
     bool Poll();

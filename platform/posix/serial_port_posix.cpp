@@ -67,7 +67,7 @@ SerialPort::~SerialPort() {
     }
 }
 
-int SerialPort::Write(const void* data, size_t size, int timeoutMs) {
+int SerialPort::Write(const void* data, size_t size, int timeoutMs, bool drain) {
     const auto* p = static_cast<const char*>(data);
     size_t done = 0;
     const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
@@ -93,9 +93,14 @@ int SerialPort::Write(const void* data, size_t size, int timeoutMs) {
     }
     // Wait until the bytes are on the wire, so the caller's timing of the next frame holds.
     // Pseudo-terminals may refuse this; the data is delivered all the same.
-    if (done == size && size > 0)
+    if (drain && done == size && size > 0)
         ::tcdrain(fd_);
     return static_cast<int>(done);
+}
+
+int SerialPort::OutputQueued() const {
+    int queued = 0;
+    return ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
 }
 
 int SerialPort::Read(void* out, size_t size) {

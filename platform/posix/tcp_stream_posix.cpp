@@ -1,6 +1,8 @@
 #include "platform/tcp_stream.h"
 
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -44,6 +46,13 @@ bool TcpStream::SendAll(const void* data, size_t size) {
 
 int TcpStream::ReceiveNow(void* out, size_t size) {
     return socket_.valid() ? socket_.Receive(out, size) : -1;
+}
+
+int TcpStream::OutputQueued() const {
+    int queued = 0;
+    return socket_.valid() && ::ioctl(socket_.fd(), SIOCOUTQNSD, &queued) == 0 && queued > 0
+               ? queued
+               : 0;
 }
 
 void TcpStream::ShutdownBoth() {

@@ -1,5 +1,7 @@
 #include "core/control_program.h"
 
+#include "core/link_capacity.h"
+
 #include "core/status_messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -122,6 +124,7 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
                    "the actuator settings in " + settingsFolder.string() + " could not be read") &&
              check(engine_.SetActuatorSetting(&actuator) != -1,
                    "the motion engine refused the actuator settings");
+        operation_.SetFramesPerTick(FramesPerTick(actuator));
     }
     ok = ok && check(registry_.LoadUserMotions(),
                      "the user motions in " + settingsFolder.string() + " could not be read");

@@ -60,6 +60,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.escape = escape_;
     env.lostMessages = lostMessages_;
     env.notice = notice_;
+    env.framesPerTick = framesPerTick_;
     try {
         thread_ = std::thread(&CProcessOperation::RunThread, this, std::move(env));
     } catch (const std::system_error&) {

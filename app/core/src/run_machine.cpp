@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/link_capacity.h"
 #include "core/link_failure_texts.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
@@ -179,6 +180,7 @@ void RunMachine::Begin() {
     foundCount_ = 0;
     nextCandidate_ = 0;
     motionRunningReported_ = false;
+    slowLinkReported_ = false;
     session_.Begin(flags_);
 }
 
@@ -547,11 +549,26 @@ bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, int retryState, i
         return false;
     }
     failures_ = 0;
+    if (firstTick && !slowLinkReported_)
+        CheckLineCapacity();
     if (!motionRunningReported_) {
         motionRunningReported_ = true;
         status_.Main(kMainGameRunning);
     }
     return true;
+}
+
+void RunMachine::CheckLineCapacity() {
+    // Serial only: TCP and the field buses have no line rate of their own.
+    if (com_.TYPE == kComTypeTcp || com_.TYPE == kComTypeEtherCat || com_.TYPE == kComTypeMotionnet)
+        return;
+    const int tickBytes = env_.framesPerTick * FrameBytes(board_.version[0]);
+    const std::string text = SlowLinkNotice(tickBytes, openRecord_.BOUDRATE, session_.samplingMs());
+    if (text.empty())
+        return;
+    slowLinkReported_ = true;
+    if (env_.notice)
+        env_.notice(text);
 }
 
 int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {

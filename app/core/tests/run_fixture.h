@@ -125,6 +125,7 @@ class RunFixture : public ::testing::Test {
         env.escape = &escape_;
         env.reasons = &reasons_;
         env.notice = [this](std::string_view text) { notices_.emplace_back(text); };
+        env.framesPerTick = framesPerTick_;
         machine_ = std::make_unique<RunMachine>(engine_, registry_, *remote_, env);
         machine_->Begin();
     }
@@ -218,6 +219,7 @@ class RunFixture : public ::testing::Test {
     std::atomic<int> motionEnabled_{1};
     EmergencyStop stop_;
     std::array<std::int32_t, 8> park_ = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int framesPerTick_ = 0;
     std::u16string password_ = u"secret";
     CountingEscape escape_;
     std::unique_ptr<RunMachine> machine_;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "core/link_capacity.h"
 #include "core/link_failure_texts.h"
 
 namespace core {
@@ -513,6 +514,80 @@ TEST_F(DeadlinePassTest, WaitingForAGameOrABoardWakesOnlyForItsTimers) {
         clock_.Set(std::max(machine_->NextPassDueMs(), clock_.NowMs()));
     }
     EXPECT_LE(passes, 4 * 3) << "open, failure, back to waiting";
+}
+
+TEST(LinkCapacityTest, FramesBytesAndTheNoticeWithItsNumbers) {
+    ActuatorSetting layout{};
+    layout.OM = 4;
+    for (const int slot : {22, 23, 24, 25, 26, 27, 29, 30})
+        layout.slot[slot].INF_AXISNO = 1;
+    layout.slot[1].INF_AXISNO = 1;  // a slot of another type does not count
+    EXPECT_EQ(FramesPerTick(layout), 8);
+    layout.slot[30].INF_AXISNO = 0;
+    EXPECT_EQ(FramesPerTick(layout), 7);
+    layout.OM = 9;
+    EXPECT_EQ(FramesPerTick(layout), 0);
+    EXPECT_EQ(FrameBytes('6'), 27);
+    EXPECT_EQ(FrameBytes('5'), 26);
+    EXPECT_EQ(FrameBytes('\xC0'), 26) << "compared as a signed character";
+
+    struct Case {
+        int bytes, baud, sampling;
+        const char* expected;  // nullptr: no notice
+    };
+    const Case cases[] = {
+        {216, 250000, 10, nullptr},  // 8.64 ms fit into 10 ms
+        {216, 1000000, 3, nullptr},
+        {216, 250000, 5,
+         "serial link too slow: one tick's 216 bytes need 8.6 ms at 250000 baud, more than "
+         "GAME_SAMPLING 5 ms; ticks the link has not sent yet are replaced by the next one. Use "
+         "a baud rate of at least 432000 or a GAME_SAMPLING of at least 9 ms"},
+        {0, 250000, 5, nullptr},  // unknown layout
+        {216, 0, 5, nullptr},     // unknown rate
+        {216, 250000, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " " + std::to_string(c.baud) + " " +
+                     std::to_string(c.sampling));
+        EXPECT_EQ(SlowLinkNotice(c.bytes, c.baud, c.sampling), c.expected ? c.expected : "");
+    }
+}
+
+TEST_F(SerialTcpTest, ASerialLineTooSlowForTheTicksIsReportedOncePerRun) {
+    GameProcess game(gameName_);
+    framesPerTick_ = 8;
+    tagSETTING_DATA s = GameSetting();
+    s.game.GAME_SAMPLING = 5;
+    SetGameSetting(s);
+    const auto slowNotices = [this] {
+        int n = 0;
+        for (const std::string& line : notices_)
+            n += line.find("serial link too slow") != std::string::npos;
+        return n;
+    };
+    for (const ComSetting& c : {Serial(), Tcp(false)}) {
+        SCOPED_TRACE(c.TYPE);
+        notices_.clear();
+        StartRun(c);
+        ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+        RunFor(300);
+        // The game goes and comes back within the run: still one notice.
+        addon_->dataResult = 0;
+        ASSERT_TRUE(RunUntilState(kRunTickRetry, 200));
+        addon_->dataResult = 1;
+        ASSERT_TRUE(RunUntilState(kRunSending, 200));
+        RunFor(300);
+        EXPECT_EQ(slowNotices(), c.TYPE == kComTypeTcp ? 0 : 1);
+        machine_->End();
+    }
+    // 8 current frames (216 bytes) need 8.6 ms at 250 000 baud: a 10 ms sampling is fine.
+    s.game.GAME_SAMPLING = 10;
+    SetGameSetting(s);
+    notices_.clear();
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(300);
+    EXPECT_EQ(slowNotices(), 0);
 }
 
 class RemoteChangeTest : public RunFixture {

@@ -26,8 +26,13 @@ class SerialPort {
 
     /// Writes up to `size` bytes, waiting at most `timeoutMs` for the device to take them.
     /// Returns the number written (less than `size` on time-out), or -1 on error. After a
-    /// complete write the output is drained to the wire.
-    int Write(const void* data, size_t size, int timeoutMs);
+    /// complete write the output is drained to the wire unless `drain` is false (the caller
+    /// then watches OutputQueued() itself instead of waiting).
+    int Write(const void* data, size_t size, int timeoutMs, bool drain = true);
+
+    /// Bytes written but not yet sent by the driver (TIOCOUTQ); 0 when the driver does not say
+    /// (pseudo-terminals always report 0).
+    int OutputQueued() const;
 
     /// Reads what is waiting, without blocking: bytes read, 0 if nothing, -1 on error or hang-up.
     int Read(void* out, size_t size);

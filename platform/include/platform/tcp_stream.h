@@ -27,6 +27,10 @@ class TcpStream {
     /// Reads what is waiting without blocking: bytes read (> 0), 0 when nothing waits, -1 when
     /// the peer closed the connection or an error occurred.
     int ReceiveNow(void* out, size_t size);
+    /// Bytes in the send queue not sent yet, because the peer's receive window is full
+    /// (SIOCOUTQNSD); 0 when unknown. Sent bytes that wait for their (possibly delayed)
+    /// acknowledgement do not count.
+    int OutputQueued() const;
     /// Shuts both directions down (the socket stays owned until destruction).
     void ShutdownBoth();
 

@@ -66,6 +66,8 @@ class CProcessOperation {
     }
     /// Park positions of later runs (see RunEnvironment::park). Set before Start.
     void SetParkPositions(const std::array<std::int32_t, 8>& park) { park_ = park; }
+    /// Actuator frames of one tick with the layout handed to the library, for later runs.
+    void SetFramesPerTick(int frames) { framesPerTick_ = frames; }
 
     /// Motion output allowed (cleared while motion dialogs are open).
     void SetMotionEnabled(bool on) {
@@ -94,6 +96,7 @@ class CProcessOperation {
     std::string startFailure_;
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
+    int framesPerTick_ = 0;
     platform::DeadlineSleeper sleeper_;  ///< the run thread's sleep; Stop() wakes it
     RunEndSummary lastEnd_;              ///< the run thread's last word, read after joining it
     std::thread thread_;

@@ -55,6 +55,9 @@ struct RunEnvironment {
     /// One line of text about something the status rows cannot say (a failed save and why, a
     /// refused remote request); may be empty. Called from the run thread, never per tick.
     std::function<void(std::string_view)> notice;
+    /// Actuator frames of one tick with the configured layout (0 = unknown): with the board's
+    /// frame size and the line rate it tells whether a serial line can carry the ticks.
+    int framesPerTick = 0;
 };
 
 /// Posts the run's status messages to its owner (nothing when there is none). A message the

@@ -96,6 +96,8 @@ class RunMachine {
     /// failed and the failure rule moved the state on.
     bool TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
                      int homeSlot);
+    /// Reports, once per run, a serial line that cannot carry one tick within the sampling.
+    void CheckLineCapacity();
     /// Shared send-failure rule. Returns the next state.
     int OnSendFailure(int retryState, int searchState, int homeSlot);
 
@@ -124,6 +126,7 @@ class RunMachine {
     bool servoOn_ = false;       ///< EtherCAT servo-on state seen on the previous pass
     /// The stop engagement whose return to centre the open link has taken (0 = none).
     std::uint32_t stopCentred_ = 0;
+    bool slowLinkReported_ = false;  ///< the line-too-slow notice went out in this run
 
     BoardInfo board_{};
     ResponseRecord reply_{};
