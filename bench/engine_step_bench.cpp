@@ -1,21 +1,34 @@
 // Cost of one cueing step for actuator type 4 (body, seat and base stages, eight slots):
 //  - BM_StepCompute: the step alone, commands handed to a sink that drops them;
 //  - BM_StepOverTcp: the exported ormcsSendControlMicon with the link on a loopback TCP sink,
-//    so the frames' write cost shows as the difference between the two.
+//    so the frames' write cost shows as the difference between the two;
+//  - BM_StepWritesOverTcp: the same step through the library's link object, counting the link
+//    writes (system calls) and the skipped steps per step;
+//  - BM_SlowSerialLine: a 19 200 baud line on a pseudo-terminal read at the line rate, ticks
+//    every 10 ms of a test clock: the lag from a step to the board decoding it, in ticks;
+//  - BM_TickWireTime/<type>: bytes of one tick's frames per actuator type and their wire time.
 // Counters: heap allocations per step (must be 0 with the monitor closed), bytes on the wire per
 // step, and the wire time those bytes need on a serial line at 250 000 and 1 000 000 baud (8N1:
 // ten bit times per byte).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 
+#include "board_frames.h"
+#include "board_link.h"
+#include "core/link_capacity.h"
 #include "cueing.h"
 #include "ormcs/ormcs.h"
+#include "platform/clock.h"
+#include "platform/pseudo_terminal.h"
 #include "platform/tcp_stream.h"
 #include "platform/thread.h"
 
@@ -222,6 +235,179 @@ void BM_StepOverTcp(benchmark::State& state) {
            static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_StepOverTcp);
+
+void BM_StepWritesOverTcp(benchmark::State& state) {
+    auto listener = platform::TcpListener::Listen(0x7F000001, 0);
+    if (!listener) {
+        state.SkipWithError("no loopback listener");
+        return;
+    }
+    engine::BoardLink link;
+    ComSetting com{};
+    com.TYPE = 1;
+    com.TCP_IP = 0x7F000001;
+    com.TCP_PORT = listener->port();
+    if (link.Open(&com) != 1) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    auto peer = listener->Accept(5000);
+    std::atomic<bool> stop{false};
+    std::thread drain([&] {
+        char buf[4096];
+        while (peer && !stop.load()) {
+            if (peer->ReceiveNow(buf, sizeof buf) <= 0) {
+                platform::SleepMs(1);
+            }
+        }
+    });
+    engine::MotionCueing cueing;
+    ActuatorSetting layout = Layout();
+    cueing.SetActuatorSetting(&layout);
+    Settings s;
+    cueing.SetState(&s.body, &s.chair, &s.base, &s.shift);
+    const BoardInfo board{1, {'1', '0', '5'}, 0};
+    VehicleStatus status{};
+    status.gear = 3;
+    long i = 0;
+    for (; i < 60; ++i) {
+        const MotionBlock m = Sample(i);
+        cueing.Step(&m, &status, &board, 0, nullptr, link);
+    }
+    const auto before = link.writeStats();
+    const long allocBefore = gAllocations.load();
+    for (auto _ : state) {
+        const MotionBlock m = Sample(++i);
+        const engine::FrameBatchScope oneWrite(link, true);
+        benchmark::DoNotOptimize(cueing.Step(&m, &status, &board, 0, nullptr, link));
+    }
+    const long allocations = gAllocations.load() - allocBefore;
+    const auto after = link.writeStats();
+    const double steps = static_cast<double>(state.iterations());
+    // Link writes (system calls) per step that went out; skipped steps wrote nothing.
+    const double skipped = static_cast<double>(after.skippedBatches - before.skippedBatches);
+    state.counters["writes_per_sent_step"] =
+        static_cast<double>(after.writes - before.writes) / std::max(1.0, steps - skipped);
+    state.counters["skipped_per_step"] = skipped / steps;
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+    link.Close();
+    stop = true;
+    drain.join();
+}
+BENCHMARK(BM_StepWritesOverTcp);
+
+// Reads at most @p budget of the @p owed bytes the line has for the board (bounded waits for
+// the pseudo-terminal to pass them on) and decodes whole frames: each completed step (axis 8)
+// updates @p worstLag with how many ticks after its own it arrived. Returns the bytes read.
+std::size_t Take(platform::PseudoTerminal& pty, std::uint64_t owed, std::size_t budget,
+                 std::string& pending, int tick, double& worstLag) {
+    std::size_t got = 0;
+    while (got < budget && got < owed) {
+        char buf[256];
+        const std::size_t want =
+            std::min<std::size_t>({sizeof buf, budget - got, static_cast<std::size_t>(owed - got)});
+        int n = pty.Read(buf, want);
+        if (n == 0 && pty.WaitReadable(1000)) {
+            n = pty.Read(buf, want);
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+        pending.append(buf, static_cast<std::size_t>(n));
+        while (pending.size() >= engine::kLegacyFrameSize) {
+            const long axis = std::strtol(pending.substr(2, 1).c_str(), nullptr, 16);
+            const long carried = std::strtol(pending.substr(15, 4).c_str(), nullptr, 16);
+            pending.erase(0, engine::kLegacyFrameSize);
+            if (axis == 8) {
+                worstLag = std::max(worstLag, static_cast<double>(tick - carried));
+            }
+        }
+    }
+    return got;
+}
+
+void BM_SlowSerialLine(benchmark::State& state) {
+    auto pty = platform::PseudoTerminal::Create();
+    if (!pty) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    ::setenv("ORMCS_SERIAL_PORTS", pty->devicePath().c_str(), 1);
+    platform::ManualClock clock(1000);
+    platform::SetClockForTesting(&clock);
+    engine::BoardLink link;
+    ComSetting com{};
+    com.BOUDRATE = 19200;
+    com.PORT = 1;
+    double worstLag = 0;
+    double skipped = 0;
+    if (link.Open(&com) != 1) {
+        state.SkipWithError("cannot open the pseudo-terminal");
+    }
+    const ActuatorMove move{125, 1500, 1500};
+    const BoardInfo board{1, {'1', '0', '5'}, 0};
+    constexpr double kBytesPerTick = 19.2;  // 19 200 baud for 10 ms
+    for (auto _ : state) {
+        // 300 ticks of 10 ms; each tick's eight frames carry the tick number. The board takes
+        // what the line delivers in each tick and decodes whole frames.
+        const std::uint64_t startBytes = link.writeStats().bytes;
+        const std::uint64_t startSkips = link.writeStats().skippedBatches;
+        std::uint64_t read = 0;
+        double budget = 0;
+        std::string pending;
+        for (int tick = 1; tick <= 300; ++tick) {
+            {
+                const engine::FrameBatchScope oneWrite(link, true);
+                for (int axis = 1; axis <= 8; ++axis) {
+                    ActuatorSlot slot{};
+                    slot.INF_AXISNO = axis;
+                    slot.INF_STROKE = 0xFFFF;
+                    ActuatorTarget target{};
+                    target.position = tick;
+                    link.SendActuatorCommand(&slot, &move, &target, &board, 0);
+                }
+            }
+            const std::uint64_t written = link.writeStats().bytes - startBytes;
+            budget = std::min(budget + kBytesPerTick, 2 * kBytesPerTick);
+            const std::size_t got = Take(*pty, written - read, static_cast<std::size_t>(budget),
+                                         pending, tick, worstLag);
+            read += got;
+            budget -= static_cast<double>(got);
+            clock.Advance(10);
+        }
+        // What the line still carries goes to the board before the next round.
+        const std::uint64_t written = link.writeStats().bytes - startBytes;
+        Take(*pty, written - read, SIZE_MAX, pending, 300, worstLag);
+        clock.Advance(1000);
+        skipped = static_cast<double>(link.writeStats().skippedBatches - startSkips) / 300.0;
+    }
+    state.counters["max_lag_ticks"] = worstLag;
+    state.counters["skipped_fraction"] = skipped;
+    state.counters["wire_ms_per_tick"] = core::WireMs(8 * 26, 19200);
+    link.Close();
+    platform::SetClockForTesting(nullptr);
+    ::unsetenv("ORMCS_SERIAL_PORTS");
+}
+BENCHMARK(BM_SlowSerialLine)->Iterations(3);
+
+// One tick's frames per actuator type with every slot of the type in use, current frames.
+void BM_TickWireTime(benchmark::State& state) {
+    ActuatorSetting layout{};
+    layout.OM = static_cast<int>(state.range(0));
+    for (ActuatorSlot& slot : layout.slot) {
+        slot.INF_AXISNO = 1;
+    }
+    int bytes = 0;
+    for (auto _ : state) {
+        bytes = core::FramesPerTick(layout) * core::FrameBytes('6');
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes_per_tick"] = bytes;
+    state.counters["wire_ms_250k"] = core::WireMs(bytes, 250000);
+    state.counters["wire_ms_1M"] = core::WireMs(bytes, 1000000);
+}
+BENCHMARK(BM_TickWireTime)->DenseRange(1, 5);
 
 }  // namespace
 

@@ -2,13 +2,19 @@
 //   1. tick timing and processing latency: the run loop in this process with the real engine
 //      library on TCP to the board simulator (a separate process), a test addon that delivers
 //      a sample on every call, GAME_SAMPLING 10 ms;
+//      beside it, in each run, the wake-up error of a bare absolute-deadline sleep loop on this
+//      machine (the limit any tick timing can reach here);
 //   2. CPU used by rigCTL-console (percent of one core, from /proc/<pid>/stat) while it waits
-//      for a game and while it sends at GAME_SAMPLING 10 ms; median of several runs.
+//      for a game and while it sends at GAME_SAMPLING 10 ms.
+// Every figure is printed per run and as median [min .. max] over the runs.
 //
 //   run_loop_probe [--seconds S] [--runs N]
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +38,7 @@
 #include "fake_addon/fake_addon_state.h"
 #include "platform/dynamic_library.h"
 #include "platform/message_registry.h"
+#include "platform/thread.h"
 #include "settings/hardware_setting_files.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +199,45 @@ double Percentile(std::vector<double> v, double q) {
     return v[i];
 }
 
+// "median [min .. max]" of @p v with @p fmt for each number.
+std::string Spread(const std::vector<double>& v, const char* fmt) {
+    if (v.empty())
+        return "-";
+    char a[32], b[32], c[32];
+    std::snprintf(a, sizeof a, fmt, Percentile(v, 0.5));
+    std::snprintf(b, sizeof b, fmt, *std::min_element(v.begin(), v.end()));
+    std::snprintf(c, sizeof c, fmt, *std::max_element(v.begin(), v.end()));
+    return std::string(a) + " [" + b + " .. " + c + "]";
+}
+
+// The machine's own limit: a bare loop that sleeps to absolute 10 ms deadlines with
+// clock_nanosleep(TIMER_ABSTIME), on a thread of the run thread's scheduling class, for
+// @p seconds. Returns each wake-up's lateness in ms.
+std::vector<double> BareSleepLoopErrors(int seconds) {
+    std::vector<double> errors;
+    errors.reserve(static_cast<size_t>(seconds) * 100 + 1);
+    std::thread t([&] {
+        platform::RequestRealtimePriority();
+        timespec next{};
+        ::clock_gettime(CLOCK_MONOTONIC, &next);
+        for (int i = 0; i < seconds * 100; ++i) {
+            next.tv_nsec += 10000000L;
+            if (next.tv_nsec >= 1000000000L) {
+                next.tv_nsec -= 1000000000L;
+                ++next.tv_sec;
+            }
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+            }
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            errors.push_back(static_cast<double>(now.tv_sec - next.tv_sec) * 1e3 +
+                             static_cast<double>(now.tv_nsec - next.tv_nsec) / 1e6);
+        }
+    });
+    t.join();
+    return errors;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,8 +294,10 @@ int main(int argc, char** argv) {
     ormcsSetActuatorSetting(&actuator);
     TimingEngine engine(addon);
     platform::MessageQueue queue;
-    std::vector<double> intervalErr, latency;
-    {
+    // Per run: tick error median and p99, latency median and p99, bare sleep-loop error p99.
+    std::vector<double> errMedian, errP99, latMedian, latP99, bareMedian, bareP99;
+    for (int r = 0; r < runs; ++r) {
+        std::vector<double> intervalErr, latency;
         const pid_t gamePid = SpawnNamed(game);
         core::CProcessOperation op(engine, registry, "Local\\rig_probe_" + tag);
         op.Start(queue.handle());
@@ -269,20 +317,31 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < ticks.size(); ++i) {
             if (i > 0) {
                 const double ms = (ticks[i].start - ticks[i - 1].start) / 1e6;
-                // Skip the ticks that follow an alive check (a request/reply exchange).
                 intervalErr.push_back(std::abs(ms - 10.0));
             }
             latency.push_back((ticks[i].end - ticks[i].sampleReturned) / 1e3);
         }
-        const std::string frames = ReadFile(root / "frames.jsonl");
-        const auto lines = std::count(frames.begin(), frames.end(), '\n');
-        std::printf("ticks measured: %zu over %d s; board frames decoded in all: %ld\n",
-                    ticks.size(), seconds, static_cast<long>(lines));
+        const std::vector<double> bare = BareSleepLoopErrors(seconds);
+        errMedian.push_back(Percentile(intervalErr, 0.5));
+        errP99.push_back(Percentile(intervalErr, 0.99));
+        latMedian.push_back(Percentile(latency, 0.5));
+        latP99.push_back(Percentile(latency, 0.99));
+        bareMedian.push_back(Percentile(bare, 0.5));
+        bareP99.push_back(Percentile(bare, 0.99));
+        std::printf(
+            "run %d: %zu ticks over %d s; tick error median %.3f ms p99 %.3f ms; "
+            "latency median %.1f us p99 %.1f us; bare sleep loop median %.3f ms p99 "
+            "%.3f ms\n",
+            r + 1, ticks.size(), seconds, errMedian.back(), errP99.back(), latMedian.back(),
+            latP99.back(), bareMedian.back(), bareP99.back());
     }
-    std::printf("tick interval error vs GAME_SAMPLING 10 ms: median %.3f ms, p99 %.3f ms\n",
-                Percentile(intervalErr, 0.5), Percentile(intervalErr, 0.99));
-    std::printf("latency sample -> last frame written: median %.1f us, p99 %.1f us\n",
-                Percentile(latency, 0.5), Percentile(latency, 0.99));
+    std::printf("over %d runs, median [min .. max]:\n", runs);
+    std::printf("tick interval error vs GAME_SAMPLING 10 ms: median %s ms, p99 %s ms\n",
+                Spread(errMedian, "%.3f").c_str(), Spread(errP99, "%.3f").c_str());
+    std::printf("bare absolute-deadline sleep loop wake-up error: median %s ms, p99 %s ms\n",
+                Spread(bareMedian, "%.3f").c_str(), Spread(bareP99, "%.3f").c_str());
+    std::printf("latency sample -> last frame written: median %s us, p99 %s us\n",
+                Spread(latMedian, "%.1f").c_str(), Spread(latP99, "%.1f").c_str());
 
     // ---- 2. CPU of rigCTL-console ----
     auto cpuRun = [&](bool withGame) {
@@ -309,10 +368,10 @@ int main(int argc, char** argv) {
         waiting.push_back(cpuRun(false));
     for (int r = 0; r < runs; ++r)
         sending.push_back(cpuRun(true));
-    std::printf("CPU of rigCTL-console, %% of one core (median of %d runs of %d s):\n", runs,
-                seconds);
-    std::printf("  waiting for a game: %.2f %%\n", Percentile(waiting, 0.5));
-    std::printf("  sending at GAME_SAMPLING 10 ms: %.2f %%\n", Percentile(sending, 0.5));
+    std::printf("CPU of rigCTL-console, %% of one core, median [min .. max] of %d runs of %d s:\n",
+                runs, seconds);
+    std::printf("  waiting for a game: %s %%\n", Spread(waiting, "%.2f").c_str());
+    std::printf("  sending at GAME_SAMPLING 10 ms: %s %%\n", Spread(sending, "%.2f").c_str());
     fs::remove_all(root);
     return 0;
 }

@@ -9,6 +9,7 @@ bash scripts/setup.sh
 cmake --preset ci >/dev/null
 cmake --build --preset ci
 # Two cores: the tests mostly wait on sockets and timers, so more jobs than cores pays off.
+# This includes the benchmarks' smoke runs (label "bench"): short, and failing only on a crash.
 ctest --preset ci -j "${TEST_JOBS:-4}"
 bash scripts/fuzz-smoke.sh
 # The Debian package from the same build (sanitizer-linked, so only its layout and
