@@ -90,6 +90,11 @@ int OrmcsEngine::EndHook() {
 int OrmcsEngine::SetActuatorSetting(ActuatorSetting* setting) {
     return ormcsSetActuatorSetting(setting);
 }
+int OrmcsEngine::SendControlMiconActuator(const ActuatorSlot* slot, const ActuatorMove* move,
+                                          const ActuatorTarget* target, const BoardInfo* board,
+                                          int flags) {
+    return ormcsSendControlMiconActuator(slot, move, target, board, flags);
+}
 int OrmcsEngine::LoadLibECat() {
     return ormcsLoadLibECat();
 }

@@ -70,6 +70,10 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
         return 0;
     }
     int SetActuatorSetting(ActuatorSetting*) override { return actuatorResult; }
+    int SendControlMiconActuator(const ActuatorSlot*, const ActuatorMove*, const ActuatorTarget*,
+                                 const BoardInfo*, int) override {
+        return 0;
+    }
     int LoadLibECat() override { return ecatDriver ? 1 : 0; }
     int IsLoadLibECat() override { return ecatDriver ? 1 : 0; }
     void FreeLibECat() override {}

@@ -56,6 +56,10 @@ class ProgramEngineApi : public EngineApi {
     virtual int StartHook(std::uintptr_t target) = 0;
     virtual int EndHook() = 0;
     virtual int SetActuatorSetting(ActuatorSetting* setting) = 0;
+    /// One command to one actuator (the actuator setting dialog's test moves).
+    virtual int SendControlMiconActuator(const ActuatorSlot* slot, const ActuatorMove* move,
+                                         const ActuatorTarget* target, const BoardInfo* board,
+                                         int flags) = 0;
     virtual int LoadLibECat() = 0;
     virtual int IsLoadLibECat() = 0;
     virtual void FreeLibECat() = 0;

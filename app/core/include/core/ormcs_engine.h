@@ -38,6 +38,9 @@ class OrmcsEngine final : public ProgramEngineApi {
     int StartHook(std::uintptr_t target) override;
     int EndHook() override;
     int SetActuatorSetting(ActuatorSetting* setting) override;
+    int SendControlMiconActuator(const ActuatorSlot* slot, const ActuatorMove* move,
+                                 const ActuatorTarget* target, const BoardInfo* board,
+                                 int flags) override;
     int LoadLibECat() override;
     int IsLoadLibECat() override;
     void FreeLibECat() override;

@@ -75,4 +75,13 @@ bool EditComSetting(QWidget* parent, const DialogContext& context, ComSetting& s
 /// it afterwards, so the next run uses the new record.
 bool OpenComSetting(QWidget* parent, DialogContext& context);
 
+/// The actuator setting: the layout and its strokes, centres, axes, reverse flags, geometry and
+/// effect values. While it is open, moving a centre or stroke slider, a preset and the effect
+/// test move the real actuators through `context.engine` (nothing moves without one).
+bool EditActuatorSetting(QWidget* parent, const DialogContext& context, ActuatorSetting& setting);
+
+/// The whole actuator-setting command: the record of `Setting.ini` in `context.settingsFolder`
+/// is edited, handed to `context.engine` (a refusal discards the edit) and saved.
+bool OpenActuatorSetting(QWidget* parent, DialogContext& context);
+
 }  // namespace dialogs
