@@ -26,6 +26,10 @@ bool InstalledDialogs::UserMotionList(QWidget* parent) {
     return dialogs::OpenUserMotionList(parent, context_);
 }
 
+bool InstalledDialogs::Actuator(QWidget* parent) {
+    return dialogs::OpenActuatorSetting(parent, context_);
+}
+
 bool InstalledDialogs::Communication(QWidget* parent) {
     return dialogs::OpenComSetting(parent, context_);
 }

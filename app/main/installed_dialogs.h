@@ -18,6 +18,7 @@ class InstalledDialogs final : public SettingsDialogs {
                      const QString& gameText) override;
     bool UserMotion(QWidget* parent, int index) override;
     bool UserMotionList(QWidget* parent) override;
+    bool Actuator(QWidget* parent) override;
     bool Communication(QWidget* parent) override;
 
   private:

@@ -1,11 +1,16 @@
 // rigctl-dialogs: opens one settings dialog by name against a settings folder, as the window
 // program would, or renders it into a PNG file. For trying a dialog alone and for screenshots.
 //
-//   rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] [--screenshot FILE]
+//   rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] [--layout N]
+//                  [--screenshot FILE]
 //
 // PAGE: motion, user-motion, user-motion-list, soft, shift-shock, communication, ip-search,
-// adapter-search. The field-bus drivers beside the engine are loaded for the communication pages,
-// as the window program does.
+// adapter-search, actuator. The field-bus drivers beside the engine are loaded for the
+// communication pages, as the window program does. --layout shows the actuator dialog's
+// screenshot on layout N (0 not operated, 1 6-axis, 2 7-axis, 3 long body, 4 8-axis, 5 2-axis)
+// instead of the stored one. Opened to be used, the actuator dialog's test moves go through the
+// engine to the board in the communication setting, as in the window program; on a screenshot
+// it has no engine and its test moves go nowhere.
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "actuator_setting_dlg.h"
 #include "adapter_search_dlg.h"
 #include "com_setting_dlg.h"
 #include "core/addon_registry.h"
@@ -48,14 +54,15 @@ struct Options {
     std::filesystem::path program;
     std::u16string soft;
     std::string screenshot;
+    int layout = -1;  ///< the actuator layout to show; -1 = the stored one
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: rigctl-dialogs PAGE [--settings DIR] [--program DIR] [--soft KEY] "
-                 "[--screenshot FILE]\n"
+                 "[--layout N] [--screenshot FILE]\n"
                  "PAGE: motion, user-motion, user-motion-list, soft, shift-shock, communication, "
-                 "ip-search, adapter-search\n");
+                 "ip-search, adapter-search, actuator\n");
     return 2;
 }
 
@@ -81,6 +88,10 @@ bool Parse(int argc, char** argv, Options& o) {
             if (!value(text))
                 return false;
             o.soft = platform::Utf8ToUtf16(text);
+        } else if (arg == "--layout") {
+            if (!value(text) || text.size() != 1 || text[0] < '0' || text[0] > '5')
+                return false;
+            o.layout = text[0] - '0';
         } else if (arg == "--screenshot") {
             if (!value(o.screenshot))
                 return false;
@@ -189,6 +200,8 @@ int main(int argc, char** argv) {
             ok = OpenComSetting(nullptr, context);
         else if (o.page == "ip-search" || o.page == "adapter-search")
             ok = Search(o.page, language, engine, com.UDP_PORT);
+        else if (o.page == "actuator")
+            ok = OpenActuatorSetting(nullptr, context);
         else
             return Usage();
         std::printf("%s\n", ok ? "saved" : "not saved");
@@ -264,6 +277,16 @@ int main(int argc, char** argv) {
         const int flags = haveAddon ? entry.GetUseGameSetting() : 0;
         CGameSettingDlg dialog(&language, record.game, &defaults.game, flags, {},
                                titled(settings::LangId::DLG_MAIN_IN_SOFT_SET, title));
+        return Render(dialog, o.screenshot);
+    }
+    if (o.page == "actuator") {
+        ActuatorSetting actuators = settings::DefaultActuatorSetting();
+        settings::CIniFileActuatorSetting file;
+        if (file.BuildPath(o.settings) == 1)
+            file.Load(&actuators);
+        if (o.layout >= 0)
+            actuators.OM = o.layout;
+        CDlgActuatorSetting dialog(&language, &actuators, nullptr);
         return Render(dialog, o.screenshot);
     }
     if (o.page == "communication") {
