@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "actuator_moves.h"
 #include "dialog_fonts.h"
@@ -53,27 +56,32 @@ CTabDlgASTBase::CTabDlgASTBase(const ActuatorPage& page, const settings::CIniFil
     : QWidget(parent), page_(page), moves_(moves), rows_(page.rows.size()), worker_(moves) {
     setObjectName(QStringLiteral("dlg%1").arg(page.resourceId));
 
+    // Body on the left, the rest on the right; without body actuators (2-axis) the seat takes
+    // the left column, so its box and the effect box stand side by side.
+    const bool hasBody =
+        std::any_of(page_.rows.begin(), page_.rows.end(),
+                    [](const ActuatorRow& r) { return r.group == ActuatorGroup::Body; });
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     for (ActuatorGroup group : {ActuatorGroup::Body, ActuatorGroup::Seat, ActuatorGroup::Base}) {
-        if (QWidget* box = BuildGroup(group, lang))
-            (group == ActuatorGroup::Body ? left : right)->addWidget(box);
+        QWidget* box = BuildGroup(group, lang);
+        if (box == nullptr)
+            continue;
+        const bool onLeft =
+            group == ActuatorGroup::Body || (!hasBody && group == ActuatorGroup::Seat);
+        (onLeft ? left : right)->addWidget(box);
     }
     right->addWidget(BuildEffectGroup(lang));
     left->addStretch(1);
     right->addStretch(1);
     auto* columns = new QHBoxLayout;
-    // A page without body actuators (2-axis) shows its seat and effect boxes side by side.
-    if (left->count() > 1) {
-        columns->addLayout(left, 1);
-        columns->addLayout(right, 1);
-    } else {
-        delete left;
-        columns->addLayout(right, 1);
-    }
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
     auto* top = new QVBoxLayout(this);
     top->addLayout(columns);
     top->addWidget(BuildPresets(lang));
+    // Pages of other layouts may be taller: the room left over goes below the presets.
+    top->addStretch(1);
 
     ShowForm(LoadPageForm(page_, setting));
 }
@@ -131,6 +139,13 @@ QWidget* CTabDlgASTBase::BuildGroup(ActuatorGroup group, const settings::CIniFil
                 grid->addWidget(Label(ToQt(LangText(lang, LangId::DLG_ACTUATORSET_IN_REVERSE))), r,
                                 4);
             header = true;
+        }
+        if (row.kind == ActuatorRowKind::Stroke && grid->rowCount() > 1) {
+            // A second stroke in one box starts a group of its own (seat C and F).
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            grid->addWidget(line, grid->rowCount(), 0, 1, 5);
         }
         RowControls& c = MakeRow(i);
         const int r = grid->rowCount();
