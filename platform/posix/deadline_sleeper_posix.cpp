@@ -60,17 +60,17 @@ bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs) {
         }
         return false;
     }
-    itimerspec spec{};
+    itimerspec timer{};
     if (testClock) {
         // The deadline is on the test clock, which only the test moves: wait a real
         // millisecond at most and let the caller look again.
-        spec.it_value = timespec{0, 1000000L};
-        ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+        timer.it_value = timespec{0, 1000000L};
+        ::timerfd_settime(timerFd_, 0, &timer, nullptr);
     } else {
         if (deadlineMs <= NowMs())
             return false;
-        spec.it_value = AtMs(deadlineMs);
-        ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        timer.it_value = AtMs(deadlineMs);
+        ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
     }
     pollfd fds[2] = {{timerFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (::poll(fds, 2, -1) < 0 && errno == EINTR) {

@@ -9,6 +9,7 @@
 #include "core/engine_api.h"
 #include "dialog_texts.h"
 #include "qt_text.h"
+#include "search_list_frame.h"
 #include "settings/ini_file_lang.h"
 
 namespace dialogs {
@@ -43,26 +44,10 @@ CDlgIPSearch::CDlgIPSearch(const settings::CIniFileLang* lang, core::ProgramEngi
     }
     list_->setMinimumWidth(3 * kColumnWidth + 2 * list_->frameWidth() + 4);
 
-    auto* update = new QPushButton(text(LangId::DLG_COMMON_MSG_UPDATE));
-    update->setObjectName(ControlName(1239));
-    ok_ = new QPushButton(text(LangId::DLG_COMMON_MSG_OK));
-    ok_->setObjectName(ControlName(1));
-    ok_->setDefault(true);
-    auto* cancel = new QPushButton(text(LangId::DLG_COMMON_MSG_CANCEL));
-    cancel->setObjectName(ControlName(2));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(update);
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(list_);
-    top->addLayout(buttons);
-
+    const SearchListButtons buttons = LayOutSearchList(this, list_, lang);
+    ok_ = buttons.ok;
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
-    connect(update, &QPushButton::clicked, this, [this] { Update(); });
-    connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(buttons.update, &QPushButton::clicked, this, [this] { Update(); });
     UpdateOk();
     StartSearch();
 }
