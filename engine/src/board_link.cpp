@@ -32,9 +32,11 @@ int BoardLink::Open(const ComSetting* com) {
     wireFreeAtMs_ = 0;
     stepOnWireUntilMs_ = 0;
     bool ok = false;
+    std::string why;
     switch (com->TYPE) {
         case kComTypeTcp:
             ok = tcp_.Open(com->TCP_IP, com->TCP_PORT);
+            why = tcp_.lastError();
             break;
         case kComTypeEtherCat:
             ok = etherCat_ != nullptr && etherCat_->Open(*com);
@@ -44,16 +46,26 @@ int BoardLink::Open(const ComSetting* com) {
             break;
         default:
             ok = serial_.Open(com->BOUDRATE, com->PORT);
+            why = serial_.lastError();
             if (ok) {
                 serialFramer_.Reset();
             }
             break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        lastOpenError_ = ok ? std::string() : why;
     }
     if (!ok) {
         Close();
         return 0;
     }
     return 1;
+}
+
+std::string BoardLink::LastOpenError() {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return lastOpenError_;
 }
 
 void BoardLink::Close() {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "actuator_command.h"
 #include "field_bus_link.h"
@@ -27,6 +29,10 @@ class BoardLink final : public ActuatorCommandSink {
 
     /// Closes every link, then opens the one @p com names. 1 when open, else 0.
     int Open(const ComSetting* com);
+    /// Why the last Open of a serial port or TCP connection failed (OS error text, device or
+    /// address, usual remedy); empty after a successful open and for the field buses, whose
+    /// drivers report no reasons.
+    std::string LastOpenError();
     /// Closes serial, TCP and both field buses.
     void Close();
     /// {baud, port} of the open serial port: 1, else 0.
@@ -129,6 +135,9 @@ class BoardLink final : public ActuatorCommandSink {
     std::uint64_t wireFreeAtMs_ = 0;       // serial: when the frames written so far are on the wire
     std::uint64_t stepOnWireUntilMs_ = 0;  // serial: when the last step's frames are
     WriteStats writeStats_;
+    // Open runs on the run thread; the reason may be asked for from another thread.
+    std::mutex errorMutex_;
+    std::string lastOpenError_;
 };
 
 /// Collects the frames written during its lifetime into one write.

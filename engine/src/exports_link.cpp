@@ -1,4 +1,8 @@
 // Entry points of the controller board link.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "board_frames.h"
 #include "engine.h"
 #include "ormcs/ormcs.h"
@@ -9,6 +13,16 @@ extern "C" {
 
 int ormcsOpenControlMiconEX(const ComSetting* com) {
     return TheEngine().link.Open(com);
+}
+
+int ormcsGetOpenErrorControlMiconEX(char* text, int size) {
+    const std::string why = TheEngine().link.LastOpenError();
+    if (text != nullptr && size > 0) {
+        const std::size_t n = std::min(why.size(), static_cast<std::size_t>(size - 1));
+        std::memcpy(text, why.data(), n);
+        text[n] = '\0';
+    }
+    return static_cast<int>(why.size());
 }
 
 int ormcsCloseControlMiconEX(void) {

@@ -6,13 +6,19 @@ namespace engine {
 
 bool SerialLink::Open(int baud, int portNumber) {
     std::lock_guard<std::mutex> lock(mutex_);
+    lastError_.clear();
     if (portNumber == 0) {
         return SearchLocked(baud);
     }
-    return OpenPortLocked(baud, portNumber);
+    return OpenPortLocked(baud, portNumber, &lastError_);
 }
 
-bool SerialLink::OpenPortLocked(int baud, int portNumber) {
+std::string SerialLink::lastError() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastError_;
+}
+
+bool SerialLink::OpenPortLocked(int baud, int portNumber, std::string* error) {
     port_.reset();
     if (portNumber < 1 || portNumber > 255) {
         return false;
@@ -22,8 +28,12 @@ bool SerialLink::OpenPortLocked(int baud, int portNumber) {
     if (path.empty()) {
         return false;
     }
-    port_ = platform::SerialPort::Open(path, baud);
+    std::string why;
+    port_ = platform::SerialPort::Open(path, baud, &why);
     if (!port_) {
+        // A search collects one reason per device (it may come round to the first one again).
+        if (error != nullptr && error->find(why) == std::string::npos)
+            *error += (error->empty() ? "" : "; ") + why;
         return false;
     }
     baud_ = baud;
@@ -36,7 +46,7 @@ bool SerialLink::SearchLocked(int baud) {
     // that needs a second attempt (e.g. the other baud rate) is not skipped.
     if (retryCount_ > 0 && retryCount_ < kRetryLimit) {
         ++retryCount_;
-        return OpenPortLocked(baud, lastPort_);
+        return OpenPortLocked(baud, lastPort_, &lastError_);
     }
     retryCount_ = 0;
     const std::vector<std::string> candidates = platform::SerialPortCandidates();
@@ -50,8 +60,9 @@ bool SerialLink::SearchLocked(int baud) {
     }
     for (int n = 0; n < 256; ++n) {
         lastPort_ = (lastPort_ <= 0 || lastPort_ >= 255) ? 1 : lastPort_ + 1;
-        if (available[lastPort_] && OpenPortLocked(baud, lastPort_)) {
+        if (available[lastPort_] && OpenPortLocked(baud, lastPort_, &lastError_)) {
             retryCount_ = 1;
+            lastError_.clear();
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/serial_port.h"
 
@@ -32,11 +33,15 @@ class SerialLink {
     /// Reads what is waiting: bytes read, 0 for nothing, -1 for an error or no open port.
     int Read(std::uint8_t* out, std::size_t size);
 
+    /// Why the last Open failed: each device tried with the OS error and the usual remedy;
+    /// empty after a successful open.
+    std::string lastError();
+
     /// The last port tried by the search (for tests).
     int lastPortTried() const { return lastPort_; }
 
   private:
-    bool OpenPortLocked(int baud, int portNumber);
+    bool OpenPortLocked(int baud, int portNumber, std::string* error);
     bool SearchLocked(int baud);
 
     std::mutex mutex_;
@@ -45,6 +50,7 @@ class SerialLink {
     int portNumber_ = 0;
     int lastPort_ = 0;  // 1-255 once a search has run
     int retryCount_ = 0;
+    std::string lastError_;
     static constexpr int kRetryLimit = 2;
 };
 

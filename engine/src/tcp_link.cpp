@@ -4,19 +4,34 @@
 
 namespace engine {
 
+namespace {
+
+std::string AddressText(std::uint32_t ip, int port) {
+    return std::to_string((ip >> 24) & 0xFF) + "." + std::to_string((ip >> 16) & 0xFF) + "." +
+           std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF) + ":" +
+           std::to_string(port);
+}
+
+}  // namespace
+
 bool TcpLink::Open(std::uint32_t ipv4HostOrder, int port) {
     Close();
+    lastError_.clear();
     // Every socket operation of the library first checks that sockets are usable.
     if (!platform::SocketsStarted()) {
+        lastError_ = "the socket library is not started";
         return false;
     }
     // A port outside 1-65535 would silently become another port if cut to 16 bits.
     if (port < 1 || port > 65535) {
+        lastError_ = "TCP port " + std::to_string(port) + " is not a port number (1-65535)";
         return false;
     }
+    std::string why;
     stream_ = platform::TcpStream::Connect(ipv4HostOrder, static_cast<std::uint16_t>(port),
-                                           kConnectTimeoutMs);
+                                           kConnectTimeoutMs, &why);
     if (!stream_) {
+        lastError_ = AddressText(ipv4HostOrder, port) + ": " + why;
         return false;
     }
     connected_ = true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/tcp_stream.h"
 #include "rx_framer.h"
@@ -34,6 +35,10 @@ class TcpLink {
     /// were received.
     bool Poll();
 
+    /// Why the last Open failed ("a.b.c.d:port: " and the OS error with the usual remedy);
+    /// empty after a successful open.
+    const std::string& lastError() const { return lastError_; }
+
     /// The receive framer of this link (configured by the owner).
     RxFramer& framer() { return framer_; }
 
@@ -42,6 +47,7 @@ class TcpLink {
     bool connected_ = false;
     bool closedByPeer_ = false;
     RxFramer framer_;
+    std::string lastError_;
 };
 
 }  // namespace engine

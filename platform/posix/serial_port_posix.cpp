@@ -31,6 +31,26 @@ std::string ErrorText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// Why `path` did not open, with what usually helps for the common causes.
+std::string OpenErrorText(const std::string& path, int err) {
+    std::string text = path + ": " + std::strerror(err);
+    switch (err) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return text + " (is the controller plugged in and powered?)";
+        case EACCES:
+        case EPERM:
+            return text +
+                   " (add this user to the dialout group: sudo usermod -aG dialout $USER, then "
+                   "log in again)";
+        case EBUSY:
+            return text + " (another program has the port open: close it)";
+        default:
+            return text;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud,
@@ -45,17 +65,20 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, int baud,
     // O_NOCTTY: a controller board must never become our controlling terminal.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return fail(ErrorText(path.c_str()), -1);
+        return fail(OpenErrorText(path, errno), -1);
     if (!::isatty(fd))
         return fail(path + ": not a terminal device", fd);
     // TIOCEXCL refuses further opens, but not for root; the flock covers that case and also
     // other programs that check it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(path + ": in use", fd);
+        return fail(path +
+                        ": in use by another program (close it: a serial terminal, a modem "
+                        "manager or another copy of this program)",
+                    fd);
     if (::ioctl(fd, TIOCEXCL) != 0)
-        return fail(ErrorText("TIOCEXCL"), fd);
+        return fail(path + ": " + ErrorText("TIOCEXCL"), fd);
     if (!detail::ApplyRawLine(fd, baud))
-        return fail(path + ": line settings refused", fd);
+        return fail(path + ": the driver refused 8N1 at " + std::to_string(baud) + " baud", fd);
     ::tcflush(fd, TCIOFLUSH);
     return std::unique_ptr<SerialPort>(new SerialPort(fd, path));
 }

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "process_state.h"
 
@@ -167,12 +169,34 @@ bool Socket::Connect(in_addr_t addressHostOrder, uint16_t port, int timeoutMs) {
     do {
         r = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
     } while (r < 0 && errno == EINTR);
-    if (r <= 0)
+    if (r <= 0) {
+        // errno tells the caller why: a time-out has no errno of its own.
+        if (r == 0)
+            errno = ETIMEDOUT;
         return false;
+    }
     // Writable means the attempt ended; SO_ERROR says how.
     int err = 0;
     socklen_t len = sizeof err;
-    return ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+        return false;
+    if (err != 0) {
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+std::string UdpPortBindError(uint16_t port) {
+    Socket s = Socket::Udp();
+    if (!s.valid())
+        return std::strerror(errno);
+    if (s.Bind(kAnyAddress, port))
+        return {};
+    const int err = errno;
+    if (err == EADDRINUSE)
+        return "another program uses UDP port " + std::to_string(port);
+    return "UDP port " + std::to_string(port) + ": " + std::strerror(err);
 }
 
 bool Socket::Listen(int backlog) {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -16,12 +18,32 @@ void DisableNagle(const Socket& s) {
     ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// The OS error of a failed connect with what usually helps.
+std::string ConnectErrorText(int err, int timeoutMs) {
+    switch (err) {
+        case ETIMEDOUT:
+            return "no answer within " + std::to_string(timeoutMs) +
+                   " ms (is the controller on, and on this network?)";
+        case ECONNREFUSED:
+            return std::string(std::strerror(err)) +
+                   " (nothing listens on that port: is the controller on, and is the port right?)";
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+            return std::string(std::strerror(err)) +
+                   " (check the address and that this computer is on the controller's network)";
+        default:
+            return std::strerror(err);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TcpStream> TcpStream::Connect(in_addr_t addressHostOrder, uint16_t port,
-                                              int timeoutMs) {
+                                              int timeoutMs, std::string* error) {
     Socket s = Socket::Tcp();
     if (!s.valid() || !s.Connect(addressHostOrder, port, timeoutMs) || !s.SetNonBlocking(false)) {
+        if (error != nullptr)
+            *error = ConnectErrorText(errno, timeoutMs);
         return nullptr;
     }
     DisableNagle(s);

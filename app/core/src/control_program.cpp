@@ -160,6 +160,7 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     flags.useUserMotion = main.USE_USERMOTION;
     flags.useLog = main.USE_LOG;
     flags.debug = main.DEBUG;
+    flags.actuatorType = actuator.OM;
     registry_.SetMainFlags(flags);
 
     if (!ok)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/game_failure_texts.h"
 #include "core/motion_limits.h"
 #include "core/remote_request_check.h"
 #include "core/status_messages.h"
@@ -42,6 +43,7 @@ GameSession::GameSession(EngineApi& engine, AddonRegistry& registry, RemoteSetti
 
 void GameSession::Begin(const MainFlags& flags) {
     flags_ = flags;
+    lastFailedSearch_ = SearchSteps{};
     drivingLatch_ = false;
     drivingLimitFired_ = 0;
 }
@@ -51,49 +53,92 @@ int GameSession::samplingMs() const {
     return sampling < 0 ? 0 : sampling;
 }
 
+void GameSession::SearchSteps::Main(int mainState) {
+    posts.push_back({true, mainState, 0, {}});
+}
+
+void GameSession::SearchSteps::Step(int row, std::intptr_t state, std::string reason) {
+    posts.push_back({false, row, state, std::move(reason)});
+}
+
+void GameSession::SearchSteps::PostTo(const StatusPoster& status) const {
+    for (const Posted& p : posts) {
+        if (p.main)
+            status.Main(p.row);
+        else
+            status.Step(p.row, p.state, p.reason);
+    }
+}
+
 bool GameSession::Search() {
-    status_.Step(kStepSearch, kStateStarted);
+    // The steps of this search are collected and posted at its end. An addon that fails to
+    // start is tried again every second; while each try fails the same way (the same game, the
+    // same reason) its steps are not posted again, so the rows keep showing the failure once
+    // instead of cycling through Start and NG on every try.
+    // Anything else posted since then (a lost link, motion switched off) may have cleared the
+    // rows, and the search shows its steps again.
+    SearchSteps steps;
+    const bool ok = SearchGame(steps);
+    const bool repeat = steps.initFailed && lastFailedSearch_.initFailed &&
+                        steps.posts == lastFailedSearch_.posts &&
+                        status_.posted() == postedAfterFailedSearch_;
+    if (!repeat)
+        steps.PostTo(status_);
+    postedAfterFailedSearch_ = status_.posted();
+    lastFailedSearch_ = steps.initFailed ? std::move(steps) : SearchSteps{};
+    if (ok) {
+        status_.Post(WM_RIG_SUPPORT_MOTION,
+                     static_cast<uintptr_t>(
+                         static_cast<unsigned>(match_.entry.GetSupportMotion(match_.key.c_str()))),
+                     0);
+    }
+    return ok;
+}
+
+bool GameSession::SearchGame(SearchSteps& steps) {
+    steps.Step(kStepSearch, kStateStarted);
     for (int pass = 1; pass <= 2; ++pass) {
         GameMatch m;
         const bool found =
             pass == 1 ? registry_.FindGameByProcess(m) : registry_.FindGameBySharedMemory(m);
         if (!found) {
-            status_.Main(kMainSearching);
-            status_.Step(kStepSearch, kStateFailed);
+            steps.Main(kMainSearching);
+            steps.Step(kStepSearch, kStateFailed);
             continue;
         }
         VehicleInfo info{};
         platform::CopyToFixed(info.gameKey, m.key);
         platform::CopyToFixed(info.gameTitle, platform::FixedView(m.entry.title));
         registry_.SetCurrentGame(info);
-        status_.Main(kMainGameTitle);
-        status_.Step(kStepSearch, kStateOk);
-        status_.Step(kStepSupport, kStateStarted);
+        steps.Main(kMainGameTitle);
+        steps.Step(kStepSearch, kStateOk);
+        steps.Step(kStepSupport, kStateStarted);
         // The handle carries the process id; a process that ended meanwhile gives none.
         AddonProcessHandle handle = nullptr;
         if (m.pid > 0 && platform::IsProcessRunning(m.pid)) {
             handle = AddonProcessHandleFromPid(m.pid);
         }
         if (m.entry.IsSupport(handle) != 1) {
-            status_.Step(kStepSupport, kStateFailed);
+            steps.Step(kStepSupport, kStateFailed);
             continue;
         }
-        status_.Step(kStepSupport, kStateOk);
-        status_.Step(kStepInitAddon, kStateStarted);
+        steps.Step(kStepSupport, kStateOk);
+        steps.Step(kStepInitAddon, kStateStarted);
         // A different game's addon that is still initialised (motion was switched off and a
         // new search found another game) is released before the new one takes over.
         if (initialised_ && match_.entry.module != m.entry.module)
             Finalize();
         if (m.entry.InitializeDLL(handle, &m.setting) != 1) {
-            status_.Step(kStepInitAddon, kStateFailed);
+            const int uses = m.entry.GetUseGameSetting ? m.entry.GetUseGameSetting() : 0;
+            steps.Step(kStepInitAddon, kStateFailed,
+                       AddonInitFailure(uses, m.setting.game,
+                                        platform::Utf16ToUtf8(platform::FixedView(m.entry.title))));
+            steps.initFailed = true;
             continue;
         }
+        steps.initFailed = false;
         initialised_ = true;
-        status_.Step(kStepInitAddon, kStateOk);
-        status_.Post(
-            WM_RIG_SUPPORT_MOTION,
-            static_cast<uintptr_t>(static_cast<unsigned>(m.entry.GetSupportMotion(m.key.c_str()))),
-            0);
+        steps.Step(kStepInitAddon, kStateOk);
         match_ = std::move(m);
         // The password check is deliberately slow: done once here, never in a tick.
         const std::u16string_view pw = platform::FixedView(match_.setting.game.GAME_PW);
@@ -342,7 +387,7 @@ bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
     slip_ = 0.0;
     if (engine_.SendControlMicon(reinterpret_cast<const double*>(&sample_.motion), &sample_.status,
                                  &board, 0, &slip_) == 2) {
-        status_.Step(kStepDataSend, kStateFailed);
+        status_.Step(kStepDataSend, kStateFailed, ActuatorTypeFailure(flags_.actuatorType));
         failed = true;
     } else {
         status_.Step(kStepDataSend, kStateOk);

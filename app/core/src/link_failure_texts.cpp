@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "platform/socket.h"
 
 namespace core {
 
@@ -29,14 +30,18 @@ std::string AddressText(unsigned int ip, int port) {
     return text;
 }
 
-std::string PortOpenFailure(const ComSetting& tried) {
+std::string PortOpenFailure(const ComSetting& tried, const std::string& osError) {
     if (tried.TYPE == kComTypeTcp) {
         if (tried.TCP_PORT <= 0 || tried.TCP_PORT > 65535)
             return "TCP port " + std::to_string(tried.TCP_PORT) + " is not a port number (1-65535)";
+        if (!osError.empty())
+            return "no connection to " + osError;
         return "no connection to " +
                AddressText(static_cast<unsigned int>(tried.TCP_IP), tried.TCP_PORT) +
                " (is the controller on and reachable, and is the address right?)";
     }
+    if (!osError.empty())
+        return tried.PORT == 0 ? "no serial device opened: " + osError : osError;
     const std::vector<std::string> candidates = platform::SerialPortCandidates();
     if (tried.PORT == 0) {
         if (candidates.empty())
@@ -50,6 +55,20 @@ std::string PortOpenFailure(const ComSetting& tried) {
                (candidates.empty() ? std::string() : " (" + Join(candidates) + ")");
     }
     return path + " did not open" + kSerialHint;
+}
+
+std::string BoardSearchProgress(int udpPort, std::uint64_t searchingForMs) {
+    std::string text =
+        "asking " + AddressText(static_cast<unsigned int>(platform::BroadcastAddress()), udpPort) +
+        " for controllers";
+    const std::uint64_t seconds = searchingForMs / 5000 * 5;
+    if (seconds > 0)
+        text += ", none answered in " + std::to_string(seconds) + " s";
+    return text;
+}
+
+std::string NoBoardAnswerOn(const std::string& devicePath) {
+    return "no answer from a controller on " + devicePath + "; trying the next serial device";
 }
 
 std::string FieldBusOpenFailure(int comType) {

@@ -7,6 +7,20 @@ namespace core {
 int OrmcsEngine::OpenControlMiconEX(const ComSetting* s) {
     return ormcsOpenControlMiconEX(s);
 }
+std::string OrmcsEngine::GetOpenErrorControlMiconEX() {
+    // Asked once for the length, then for the text: the reason cannot change in between, as
+    // only the run thread opens the link.
+    const int length = ormcsGetOpenErrorControlMiconEX(nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = ormcsGetOpenErrorControlMiconEX(text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied < length ? copied : length));
+    return text;
+}
+int OrmcsEngine::GetSettingControlMiconEX(int out[2]) {
+    return ormcsGetSettingControlMiconEX(out);
+}
 int OrmcsEngine::CloseControlMiconEX() {
     return ormcsCloseControlMiconEX();
 }

@@ -7,6 +7,7 @@
 #include "core/link_failure_texts.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
+#include "platform/serial_port.h"
 
 namespace core {
 
@@ -270,6 +271,18 @@ RunEndSummary RunMachine::End() {
     return summary;
 }
 
+std::string RunMachine::NoAnswerReason() {
+    // A serial search opens the next device on each try: name the one that stayed silent.
+    int setting[2] = {0, 0};
+    if (openRecord_.TYPE != kComTypeTcp && openRecord_.PORT == 0 &&
+        engine_.GetSettingControlMiconEX(setting) == 1) {
+        const std::string path = platform::SerialPortPath(setting[1]);
+        if (!path.empty())
+            return NoBoardAnswerOn(path);
+    }
+    return NoBoardAnswer(openRecord_);
+}
+
 void RunMachine::InternalOutput() {
     if (!com_.INTERNALOUT_USE)
         return;
@@ -332,12 +345,17 @@ void RunMachine::SerialTcpState() {
                 repeatRequest_ = false;
                 state_ = kRunAliveRequest;
             } else {
-                status_.Step(kStepPortOpen, kStateFailed, PortOpenFailure(openRecord_));
+                status_.Step(kStepPortOpen, kStateFailed,
+                             PortOpenFailure(openRecord_, engine_.GetOpenErrorControlMiconEX()));
                 state_ = kRunPrepare;
             }
             break;
         case kRunTcpSearch:
-            status_.Step(kStepPortOpen, kStateSearching);
+            // Consecutive tries count as one search; its age is in the row's reason.
+            if (retry_ == 0)
+                searchStartedMs_ = platform::NowMs();
+            status_.Step(kStepPortOpen, kStateSearching,
+                         BoardSearchProgress(com_.UDP_PORT, platform::NowMs() - searchStartedMs_));
             Restart(kSlotSearchWait);
             ++retry_;
             engine_.DelResTCPSettingData();
@@ -394,7 +412,8 @@ void RunMachine::SerialTcpState() {
                 repeatRequest_ = false;
                 state_ = kRunAliveRequest;
             } else {
-                status_.Step(kStepPortOpen, kStateFailed, PortOpenFailure(openRecord_));
+                status_.Step(kStepPortOpen, kStateFailed,
+                             PortOpenFailure(openRecord_, engine_.GetOpenErrorControlMiconEX()));
                 state_ = kRunTcpNextBoard;
             }
             break;
@@ -433,7 +452,7 @@ void RunMachine::SerialTcpState() {
                     state_ = kRunAliveRequest;
                 } else {
                     retry_ = 0;
-                    status_.Step(kStepConnect, kStateFailed, NoBoardAnswer(openRecord_));
+                    status_.Step(kStepConnect, kStateFailed, NoAnswerReason());
                     if (prev_ == kRunTcpOpen) {
                         state_ = kRunTcpNextBoard;
                     } else {

@@ -6,6 +6,7 @@
 namespace core {
 
 bool StatusPoster::Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) const {
+    ++posted_;
     if (owner_ == 0)
         return false;
     if (platform::PostMessage(owner_, msg, w, l))

@@ -11,8 +11,13 @@
 
 #include <cstdlib>
 
+#include <ormcs_addon/addon_interface.h>
+#include <algorithm>
+
+#include "core/game_failure_texts.h"
 #include "core/link_capacity.h"
 #include "core/link_failure_texts.h"
+#include "platform/socket.h"
 
 namespace core {
 namespace {
@@ -64,6 +69,16 @@ TEST_F(SerialTcpTest, FailedOpensAndSilentBoardsSayWhatWasTried) {
     EXPECT_EQ(StepReasons(kStepPortOpen, kStateStarted), std::vector<std::string>(2))
         << "a start has no reason";
 
+    // With the engine's OS error the row shows that instead of the guess.
+    engine_ = ScriptedEngine{};
+    engine_.openOk = false;
+    engine_.openError = "127.0.0.1:4001: Connection refused (nothing listens on that port)";
+    StartRun(tcp);
+    RunFor(2100);
+    const std::vector<std::string> refused = StepReasons(kStepPortOpen, kStateFailed);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), "no connection to " + engine_.openError);
+
     engine_ = ScriptedEngine{};
     engine_.ackAlive = false;
     StartRun(tcp);
@@ -71,6 +86,96 @@ TEST_F(SerialTcpTest, FailedOpensAndSilentBoardsSayWhatWasTried) {
     const std::vector<std::string> silent = StepReasons(kStepConnect, kStateFailed);
     ASSERT_FALSE(silent.empty());
     EXPECT_EQ(silent.back(), "no answer from a controller at " + target);
+}
+
+TEST_F(SerialTcpTest, LongSearchesSayWhatTheyTryEveryFewSeconds) {
+    // A network search nobody answers: the row says whom it asks, and every 5 s how long.
+    StartRun(Tcp(true));
+    RunFor(11000);
+    std::vector<std::string> said = StepReasons(kStepPortOpen, kStateSearching);
+    said.erase(std::unique(said.begin(), said.end()), said.end());
+    const std::string asking = "asking 127.255.255.255:60177 for controllers";
+    EXPECT_EQ(said, (std::vector<std::string>{asking, asking + ", none answered in 5 s",
+                                              asking + ", none answered in 10 s"}));
+
+    // A serial search names each device that stayed silent as it moves on.
+    ::setenv("ORMCS_SERIAL_PORTS", "/dev/rig_none_a,/dev/rig_none_b", 1);
+    engine_ = ScriptedEngine{};
+    engine_.ackAlive = false;
+    engine_.serialPort = 2;
+    ComSetting search = Serial();
+    search.PORT = 0;
+    StartRun(search);
+    RunFor(4000);
+    const std::vector<std::string> silent = StepReasons(kStepConnect, kStateFailed);
+    ::unsetenv("ORMCS_SERIAL_PORTS");
+    ASSERT_FALSE(silent.empty());
+    EXPECT_EQ(silent.back(),
+              "no answer from a controller on /dev/rig_none_b; trying the next serial device");
+}
+
+TEST_F(SerialTcpTest, AddonThatCannotStartSaysWhyOnceNotPerRetry) {
+    // Another program holds the game's UDP port, so the addon fails to start on every try.
+    platform::Socket holder = platform::Socket::Udp();
+    ASSERT_TRUE(holder.Bind(platform::kAnyAddress, 0));
+    tagSETTING_DATA s = GameSetting();
+    s.game.GAME_PORT = holder.LocalPort();
+    SetGameSetting(s);
+    addon_->initResult = 0;
+    GameProcess game(gameName_);
+    StartRun(Tcp(false));
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 5000));
+    RunFor(5000);
+    EXPECT_GE(addon_->initCalls, 4) << "tried again every second";
+    EXPECT_EQ(StepReasons(kStepInitAddon, kStateFailed),
+              std::vector<std::string>{"another program uses UDP port " +
+                                       std::to_string(holder.LocalPort()) +
+                                       ": close it or use telemetry forwarding"})
+        << "one failure posted for all the tries";
+    EXPECT_EQ(CountStep(kStepInitAddon, kStateStarted), 1);
+
+    // The port is free again: the next try starts the addon and the rows say so.
+    holder = platform::Socket();
+    addon_->initResult = 1;
+    ASSERT_TRUE(RunUntilState(kRunSending, 1500));
+    EXPECT_EQ(CountStep(kStepInitAddon, kStateOk), 1);
+}
+
+TEST_F(SerialTcpTest, UnknownActuatorTypeIsTheDataSendReason) {
+    GameProcess game(gameName_);
+    engine_.sendResult = 2;  // the engine computes no frame without a layout
+    MainFlags flags;
+    flags.actuatorType = 7;
+    StartRun(Tcp(false), flags);
+    ASSERT_TRUE(RunUntilState(kRunTickRetry, 8000));
+    const std::vector<std::string> said = StepReasons(kStepDataSend, kStateFailed);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(),
+              "actuator type OM=7 is not one of 1-5 (ACTUATOR_SETTING in Setting.ini)");
+}
+
+TEST(GameFailureTextsTest, AddonAndActuatorReasons) {
+    GameSetting game{};
+    const struct {
+        int uses, port;
+        std::string text;
+    } addon[] = {
+        {ORMCS_USE_GAME_PORT, 0,
+         "the Run Game addon has no usable UDP port: GAME_PORT=0 is not one of 1-65535"},
+        {ORMCS_USE_GAME_PORT, 70000,
+         "the Run Game addon has no usable UDP port: GAME_PORT=70000 is not one of 1-65535"},
+        {0, 0, "the Run Game addon did not start"},
+    };
+    for (const auto& t : addon) {
+        game.GAME_PORT = t.port;
+        EXPECT_EQ(AddonInitFailure(t.uses, game, "Run Game"), t.text);
+    }
+    for (int om : {0, 6, -1})
+        EXPECT_EQ(ActuatorTypeFailure(om),
+                  "actuator type OM=" + std::to_string(om) +
+                      " is not one of 1-5 (ACTUATOR_SETTING in Setting.ini)");
+    for (int om = 1; om <= 5; ++om)
+        EXPECT_EQ(ActuatorTypeFailure(om), "");
 }
 
 TEST(LinkFailureTextsTest, NameTheTargetAndTheUsualFix) {
@@ -112,6 +217,24 @@ TEST(LinkFailureTextsTest, NameTheTargetAndTheUsualFix) {
               "no connection to 192.168.10.2:4001 (is the controller on and reachable, and is the "
               "address right?)");
     EXPECT_EQ(FieldBusOpenFailure(kComTypeEtherCat), "the EtherCAT driver did not open the bus");
+
+    // The engine's reason replaces the guess; a search says that no device opened.
+    const struct {
+        int type, port;
+        std::string osError, text;
+    } engineSaid[] = {
+        {kComTypeSerial, 1, "/dev/a: Permission denied (x)", "/dev/a: Permission denied (x)"},
+        {kComTypeSerial, 0, "/dev/a: busy; /dev/b: gone",
+         "no serial device opened: /dev/a: busy; /dev/b: gone"},
+        {kComTypeTcp, 4001, "1.2.3.4:4001: Connection refused",
+         "no connection to 1.2.3.4:4001: Connection refused"},
+    };
+    for (const auto& t : engineSaid) {
+        c.TYPE = t.type;
+        c.PORT = t.port;
+        c.TCP_PORT = t.port;
+        EXPECT_EQ(PortOpenFailure(c, t.osError), t.text);
+    }
 }
 
 TEST_F(SerialTcpTest, SearchFindsThreeBoardsAndOnlyTheThirdAnswers) {

@@ -14,7 +14,9 @@ class ScriptedEngine final : public EngineApi {
   public:
     // Answers.
     bool openOk = true;
-    bool ackAlive = true;  ///< an alive request gets an ACK
+    std::string openError;  ///< what a failed open says
+    int serialPort = 0;     ///< port number an open serial link reports (0: none)
+    bool ackAlive = true;   ///< an alive request gets an ACK
     bool answerVersion = true;
     char version[3] = {'6', '0', '1'};
     int recvResult = 1;
@@ -57,6 +59,14 @@ class ScriptedEngine final : public EngineApi {
         opens.push_back(*s);
         linkOpen = openOk;
         return openOk ? 1 : 0;
+    }
+    std::string GetOpenErrorControlMiconEX() override {
+        return linkOpen ? std::string() : openError;
+    }
+    int GetSettingControlMiconEX(int out[2]) override {
+        out[0] = 250000;
+        out[1] = serialPort;
+        return linkOpen && serialPort > 0 ? 1 : 0;
     }
     int CloseControlMiconEX() override {
         ++closes;

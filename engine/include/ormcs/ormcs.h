@@ -24,6 +24,12 @@ extern "C" {
 /// Closes every link, then opens the one `com` names (TYPE 1 TCP, 2 EtherCAT, 3 Motionnet, any
 /// other value serial; serial port 0 searches). 1 when open, else 0 (everything closed again).
 ORMCS_API int ormcsOpenControlMiconEX(const ComSetting* com);
+/// Why the last ormcsOpenControlMiconEX of a serial port or TCP connection failed, as UTF-8
+/// text: each device tried (or the address and port) with the OS error and the usual remedy.
+/// Copies at most `size` - 1 bytes and a terminator into `text` (nothing for null or `size` <
+/// 1) and returns the length of the whole reason: 0 after a successful open, for a field bus
+/// and before any open.
+ORMCS_API int ormcsGetOpenErrorControlMiconEX(char* text, int size);
 /// Closes the serial port, the TCP connection and both field buses. The result has no meaning.
 ORMCS_API int ormcsCloseControlMiconEX(void);
 /// Writes {baud rate, port number} of the open serial port into `out`: 1, else 0.

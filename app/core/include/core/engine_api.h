@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <ormcs/actuator_setting.h>
 #include <ormcs/board_records.h>
@@ -21,6 +22,15 @@ class EngineApi {
   public:
     virtual ~EngineApi() = default;
     virtual int OpenControlMiconEX(const ComSetting* setting) = 0;
+    /// Why the last serial or TCP open failed (OS error, device or address, usual remedy);
+    /// empty when the engine did not say.
+    virtual std::string GetOpenErrorControlMiconEX() { return {}; }
+    /// {baud, port number} of the open serial port: 1, else 0 (also when the engine does not
+    /// say).
+    virtual int GetSettingControlMiconEX(int out[2]) {
+        (void)out;
+        return 0;
+    }
     virtual int CloseControlMiconEX() = 0;
     virtual int ReqIsControlMiconEX(int writeTimeoutMs) = 0;
     virtual int ReqVerControlMiconEX(int writeTimeoutMs) = 0;

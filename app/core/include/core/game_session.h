@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <ormcs/board_records.h>
 #include <ormcs/internal_out_record.h>
@@ -55,6 +57,23 @@ class GameSession {
     void FinishSaves();
 
   private:
+    /// The status posts of one search, kept until it ends.
+    struct SearchSteps {
+        struct Posted {
+            bool main = false;  ///< a main-state post (`row` is the state) or a step post
+            int row = 0;
+            std::intptr_t state = 0;
+            std::string reason;
+            bool operator==(const Posted&) const = default;
+        };
+        std::vector<Posted> posts;
+        bool initFailed = false;  ///< the search ended in a failed InitializeDLL
+        void Main(int mainState);
+        void Step(int row, std::intptr_t state, std::string reason = {});
+        void PostTo(const StatusPoster& status) const;
+    };
+
+    bool SearchGame(SearchSteps& steps);
     bool TickPhysics(const BoardInfo& board, bool forceReapply);
     bool TickAxis();
     void TakeRemoteChange();
@@ -75,6 +94,8 @@ class GameSession {
     MainFlags flags_{};
     GameMatch match_;
     bool initialised_ = false;
+    SearchSteps lastFailedSearch_;  ///< the last search, when its addon failed to start
+    std::uint64_t postedAfterFailedSearch_ = 0;  ///< the poster's count after that search
     bool needApply_ = false;
     bool passwordOk_ = false;
     std::uint32_t drivingLimitFired_ = 0;

@@ -41,6 +41,8 @@ class OrmcsEngine final : public ProgramEngineApi {
     int SendControlMiconActuator(const ActuatorSlot* slot, const ActuatorMove* move,
                                  const ActuatorTarget* target, const BoardInfo* board,
                                  int flags) override;
+    std::string GetOpenErrorControlMiconEX() override;
+    int GetSettingControlMiconEX(int out[2]) override;
     int LoadLibECat() override;
     int IsLoadLibECat() override;
     void FreeLibECat() override;

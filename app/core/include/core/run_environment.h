@@ -75,8 +75,12 @@ class StatusPoster {
     void Step(int row, std::intptr_t state, std::string_view reason = {}) const;
     /// The version row from three version characters.
     void Version(const char v[3]) const;
+    /// Messages posted so far (taken or not): tells a caller whether anything was posted
+    /// since it last looked. The poster belongs to one thread.
+    std::uint64_t posted() const { return posted_; }
 
   private:
+    mutable std::uint64_t posted_ = 0;
     platform::TargetHandle owner_;
     StatusReasons* reasons_;
     LostMessages* lost_;

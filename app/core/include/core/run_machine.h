@@ -91,6 +91,8 @@ class RunMachine {
 
     /// Looks for a game; true when one is ready (resets the failure count).
     bool SearchGame();
+    /// The connect row's reason when the board stayed silent.
+    std::string NoAnswerReason();
     /// Sends one tick once the game's sampling period has passed on `samplingSlot`; `firstTick`
     /// (or a search since the last tick) re-sends the settings. Returns false when the send
     /// failed and the failure rule moved the state on.
@@ -116,6 +118,7 @@ class RunMachine {
     int prev_ = 0;
     int prevPassState_ = 0;
     int retry_ = 0;
+    std::uint64_t searchStartedMs_ = 0;  ///< first try of the current network search
     bool repeatRequest_ = false;
     int failures_ = 0;
     bool baudAlternate_ = true;
