@@ -1,6 +1,7 @@
 #include "tcp_link.h"
 
 #include "platform/socket.h"
+#include "platform/socket_errors.h"
 
 namespace engine {
 
@@ -28,8 +29,8 @@ bool TcpLink::Open(std::uint32_t ipv4HostOrder, int port) {
         return false;
     }
     std::string why;
-    stream_ = platform::TcpStream::Connect(ipv4HostOrder, static_cast<std::uint16_t>(port),
-                                           kConnectTimeoutMs, &why);
+    stream_ = platform::ConnectTcp(ipv4HostOrder, static_cast<std::uint16_t>(port),
+                                   kConnectTimeoutMs, &why);
     if (!stream_) {
         lastError_ = AddressText(ipv4HostOrder, port) + ": " + why;
         return false;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/socket_errors.h"
 #include "process_state.h"
 
 namespace platform {

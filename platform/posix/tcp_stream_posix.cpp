@@ -1,5 +1,7 @@
 #include "platform/tcp_stream.h"
 
+#include "platform/socket_errors.h"
+
 #include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -39,7 +41,12 @@ std::string ConnectErrorText(int err, int timeoutMs) {
 }  // namespace
 
 std::unique_ptr<TcpStream> TcpStream::Connect(in_addr_t addressHostOrder, uint16_t port,
-                                              int timeoutMs, std::string* error) {
+                                              int timeoutMs) {
+    return ConnectTcp(addressHostOrder, port, timeoutMs, nullptr);
+}
+
+std::unique_ptr<TcpStream> ConnectTcp(in_addr_t addressHostOrder, uint16_t port, int timeoutMs,
+                                      std::string* error) {
     Socket s = Socket::Tcp();
     if (!s.valid() || !s.Connect(addressHostOrder, port, timeoutMs) || !s.SetNonBlocking(false)) {
         if (error != nullptr)

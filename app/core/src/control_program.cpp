@@ -1,7 +1,8 @@
 #include "core/control_program.h"
 
-#include "core/link_capacity.h"
+#include <algorithm>
 
+#include "core/link_capacity.h"
 #include "core/status_messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -33,8 +34,9 @@ ControlProgram::ControlProgram(ProgramOptions options)
                    static_cast<int>(source.size()), source.data());
         Post(WM_RIG_EMERGENCY_STOP, engaged ? 1 : 0, 0);
     });
+    operation_.SetStatusLog(&statusLog_);
     operation_.SetNotice([this](std::string_view text) {
-        log_.Write(1, true, "%.*s", static_cast<int>(text.size()), text.data());
+        log_.WriteLine(1, text);
         if (options_.notice)
             options_.notice(text);
     });
@@ -50,6 +52,7 @@ void ControlProgram::Post(uint32_t msg, uintptr_t w, intptr_t l) {
 }
 
 void ControlProgram::PostStep(int row, intptr_t state, std::string_view reason) {
+    statusLog_.Step(row, state, reason);
     if (owner_ != 0)
         Post(WM_RIG_STEP_STATE, StatusReasons::Attach(&reasons_, row, reason), state);
 }
@@ -128,40 +131,60 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     }
     ok = ok && check(registry_.LoadUserMotions(),
                      "the user motions in " + settingsFolder.string() + " could not be read");
-    if (ok && main.USE_LOG)
-        log_.Open(settingsFolder);
-    // A usable start that still met a missing, unusable or hand-misedited file says so once;
-    // the file itself is left as it is. Every note goes to the log, the first to the row.
-    const std::vector<std::string> notes = settings::ReviewSettingFile(
-        settingsFolder / platform::Utf16ToUtf8(settings::kSettingFileName));
-    for (const auto& note : notes)
-        log_.Write(3, true, "Setting: %s\r\n", note.c_str());
-    if (ok && !notes.empty()) {
-        why = notes.front();
-        if (notes.size() > 1)
-            why += " (" + std::to_string(notes.size() - 1) + " more: rig-settings check)";
-    }
-    settingsOk_ = ok;
-    PostStep(kStepSettingRead, ok ? kStateOk : kStateFailed, why);
+    std::string logError;
+    const bool logOpen = !(ok && main.USE_LOG) || log_.Open(settingsFolder, &logError);
+    statusLog_.Reset();
 
     // Field-bus drivers: a transport whose driver is missing falls back to serial, in memory
     // only (the file keeps what the user chose).
     engine_.LoadLibECat();
-    if (!engine_.IsLoadLibECat() && com.TYPE == kComTypeEtherCat)
+    const bool etherCatMissing = !engine_.IsLoadLibECat() && com.TYPE == kComTypeEtherCat;
+    if (etherCatMissing)
         com.TYPE = kComTypeSerial;
     engine_.LoadLibMNet();
-    if (!engine_.IsLoadLibMNet() && com.TYPE == kComTypeMotionnet)
+    const bool motionnetMissing = !engine_.IsLoadLibMNet() && com.TYPE == kComTypeMotionnet;
+    if (motionnetMissing)
         com.TYPE = kComTypeSerial;
     if (com.INTERNALOUT_USE)
         engine_.CreateInternal();
+
+    // A usable start that still met a missing, unusable or hand-misedited file says so once;
+    // the file itself is left as it is. Every note goes to the log, the first to the row.
+    std::vector<std::string> notes;  // the program's own, then the file review's
+    if (etherCatMissing || motionnetMissing) {
+        notes.push_back(std::string("TYPE=") +
+                        (etherCatMissing ? "2 asks for EtherCAT" : "3 asks for Motionnet") +
+                        ", but its driver (" +
+                        (etherCatMissing ? "ormdrv_soem.so" : "ormdrv_MNet.so") +
+                        " beside libormcs.so) did not load: the serial port is used instead");
+    }
+    if (!logOpen)
+        notes.push_back("USE_LOG=1, but the log file cannot be opened: " + logError);
+    const std::size_t ownNotes = notes.size();
+    for (std::string& note : settings::ReviewSettingFile(
+             settingsFolder / platform::Utf16ToUtf8(settings::kSettingFileName)))
+        notes.push_back(std::move(note));
+    for (const auto& note : notes)
+        log_.WriteLine(3, "Setting: " + note);
+    // The row shows the program's own notes and the file review's first; the rest of the
+    // review is one command away.
+    if (ok && !notes.empty()) {
+        const std::size_t shown = std::min(notes.size(), ownNotes + 1);
+        for (std::size_t i = 0; i < shown; ++i)
+            why += (i == 0 ? "" : "; ") + notes[i];
+        if (notes.size() > shown)
+            why += " (" + std::to_string(notes.size() - shown) + " more: rig-settings check)";
+    }
+    settingsOk_ = ok;
+    PostStep(kStepSettingRead, ok ? kStateOk : kStateFailed, why);
 
     registry_.SetComSetting(com);
     MainFlags flags;
     flags.useUserMotion = main.USE_USERMOTION;
     flags.useLog = main.USE_LOG;
     flags.debug = main.DEBUG;
-    flags.actuatorType = actuator.OM;
     registry_.SetMainFlags(flags);
+    operation_.SetActuatorType(actuator.OM);
 
     if (!ok)
         return false;

@@ -3,7 +3,7 @@
 #include <ormcs/actuator_setting.h>
 #include <ormcs_addon/addon_interface.h>
 
-#include "platform/socket.h"
+#include "platform/socket_errors.h"
 
 namespace core {
 

@@ -387,7 +387,7 @@ bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
     slip_ = 0.0;
     if (engine_.SendControlMicon(reinterpret_cast<const double*>(&sample_.motion), &sample_.status,
                                  &board, 0, &slip_) == 2) {
-        status_.Step(kStepDataSend, kStateFailed, ActuatorTypeFailure(flags_.actuatorType));
+        status_.Step(kStepDataSend, kStateFailed, ActuatorTypeFailure(env_.actuatorType));
         failed = true;
     } else {
         status_.Step(kStepDataSend, kStateOk);

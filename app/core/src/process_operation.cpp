@@ -61,6 +61,8 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.lostMessages = lostMessages_;
     env.notice = notice_;
     env.framesPerTick = framesPerTick_;
+    env.statusLog = statusLog_;
+    env.actuatorType = actuatorType_;
     try {
         thread_ = std::thread(&CProcessOperation::RunThread, this, std::move(env));
     } catch (const std::system_error&) {
@@ -84,7 +86,7 @@ void CProcessOperation::SetStartFailure(std::string text) {
 bool CProcessOperation::WaitForBlock(const RunEnvironment& env) {
     // The name is taken (another copy, a client, a file of another program): try again every
     // few seconds until it is free or the run is stopped.
-    StatusPoster status(env.owner, env.reasons, env.lostMessages);
+    StatusPoster status(env.owner, env.reasons, env.lostMessages, env.statusLog);
     std::string lastReason;
     for (;;) {
         for (int waited = 0; waited < kBlockRetryMs; waited += 50) {

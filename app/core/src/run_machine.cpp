@@ -56,7 +56,7 @@ RunMachine::RunMachine(EngineApi& engine, AddonRegistry& registry, RemoteSetting
                        RunEnvironment env)
     : engine_(engine),
       env_(std::move(env)),
-      status_(env_.owner, env_.reasons, env_.lostMessages),
+      status_(env_.owner, env_.reasons, env_.lostMessages, env_.statusLog),
       session_(engine, registry, remote, env_, status_, internal_),
       registry_(registry) {}
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/run_environment.h"
+#include "core/status_log.h"
 #include "core/status_messages.h"
 
 namespace core {
@@ -24,6 +25,8 @@ void StatusPoster::Main(int mainState) const {
     Post(WM_RIG_MAIN_STATE, static_cast<std::uintptr_t>(mainState), 0);
 }
 void StatusPoster::Step(int row, std::intptr_t state, std::string_view reason) const {
+    if (log_ != nullptr)
+        log_->Step(row, state, reason);
     if (owner_ == 0)
         return;
     Post(WM_RIG_STEP_STATE, StatusReasons::Attach(reasons_, row, reason), state);

@@ -14,9 +14,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/status_log.h"
 #include "core/status_messages.h"
+#include "platform/clock.h"
+#include "platform/local_time.h"
 #include "platform/message_registry.h"
 #include "platform/shared_memory.h"
+#include "program_engine_double.h"
 
 namespace core {
 namespace {
@@ -229,6 +233,76 @@ TEST(ControlProgramTest, StopKeyFromTheHookEngagesAndTheOwnerHearsOfIt) {
     fs::remove_all(root);
 }
 
+std::string ReadAll(const fs::path& file) {
+    std::string text;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr)
+        return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// TYPE=2 without the EtherCAT driver and a log that cannot be opened: the start goes on (over
+// the serial port, without a log) and the settings row says both; once the log opens it holds
+// the warning and the rows' changes.
+TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
+    const std::string tag = std::to_string(::getpid());
+    const fs::path root = fs::temp_directory_path() / ("rig_program_warn_" + tag);
+    fs::remove_all(root);
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    fs::create_symlink(fs::path(FAKE_ADDON_DIR) / "fake_addon_a.so",
+                       root / "program" / "addon" / "fake_addon_a.so");
+    ::setenv("RIG_FAKE_SUPPORT_A", ("nogame" + tag + ".exe/No Game").c_str(), 1);
+    {
+        std::FILE* f = std::fopen((root / "settings" / "Setting.ini").c_str(), "w");
+        std::fprintf(f, "[MAIN_SETTING]\nUSE_LOG=1\n[COM_SETTING]\nTYPE=2\n");
+        std::fclose(f);
+    }
+    const platform::LocalTime today = platform::LocalTimeNow();
+    const fs::path logFile =
+        root / "settings" / LogFile::FileName(today.year, today.month, today.day);
+    fs::create_directories(logFile);  // a folder where the log file should be
+    rigtest::ProgramEngineDouble engine;
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\rig_program_warn_" + tag;
+    options.engine = &engine;
+    const std::string driver =
+        "TYPE=2 asks for EtherCAT, but its driver (ormdrv_soem.so beside libormcs.so) did not "
+        "load: the serial port is used instead";
+    for (int round = 0; round < 2; ++round) {
+        platform::MessageQueue queue;
+        ControlProgram program(options);
+        ASSERT_TRUE(program.Startup(queue.handle()));
+        program.Shutdown();
+        std::string reason;
+        for (const auto& m : queue.Drain()) {
+            if (m.msg == WM_RIG_STEP_STATE && StatusReasons::Row(m.wparam) == kStepSettingRead &&
+                m.lparam == kStateOk && reason.empty())
+                reason = program.reasons().Reason(m.wparam);
+        }
+        if (round == 0) {
+            EXPECT_EQ(reason, driver + "; USE_LOG=1, but the log file cannot be opened: " +
+                                  logFile.string() + ": Is a directory");
+            fs::remove(logFile);
+            continue;
+        }
+        EXPECT_EQ(reason, driver);
+        const std::string log = ReadAll(logFile);
+        EXPECT_NE(log.find("\tSetting: " + driver + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\tStatus: Setting read: OK - " + driver + "\r\n"), std::string::npos)
+            << log;
+    }
+    ::unsetenv("RIG_FAKE_SUPPORT_A");
+    fs::remove_all(root);
+}
+
 // A front end that stopped taking messages: its queue is full, every status post is refused.
 // The program counts the losses and says so once, instead of a line per message or nothing.
 TEST(ControlProgramTest, FullFrontEndQueueIsCountedAndReportedOnce) {
@@ -265,6 +339,87 @@ TEST(ControlProgramTest, FullFrontEndQueueIsCountedAndReportedOnce) {
 
 namespace core {
 namespace {
+
+// Rows written to the log once per outcome, failures again when their reason changes, a
+// flapping row at most ten lines a minute with the count of what it left out.
+TEST(LogFileTest, StatusChangesAreLoggedOncePerOutcomeAndRateLimited) {
+    platform::ManualClock clock(1000);
+    platform::SetClockForTesting(&clock);
+    const fs::path dir = fs::temp_directory_path() / ("rig_slog_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    LogFile log;
+    ASSERT_TRUE(log.Open(dir));
+    StatusLog status(log);
+    const struct {
+        int row;
+        intptr_t state;
+        const char* reason;
+    } steps[] = {
+        {kStepPortOpen, kStateStarted, ""},    {kStepPortOpen, kStateFailed, "busy"},
+        {kStepPortOpen, kStateStarted, ""},    {kStepPortOpen, kStateFailed, "busy"},
+        {kStepPortOpen, kStateFailed, "gone"}, {kStepPortOpen, kStateOk, ""},
+        {kStepConnect, kStateBlank, ""},       {kStepVersion, VersionState('6', '0', '1'), ""},
+    };
+    for (const auto& s : steps)
+        status.Step(s.row, s.state, s.reason);
+    for (int i = 0; i < 30; ++i)
+        status.Step(kStepDataRead, i % 2 ? kStateOk : kStateFailed, "");
+    clock.Advance(60000);
+    status.Step(kStepDataRead, kStateFailed, "");
+    const fs::path file = log.path();
+    log.Close();
+    platform::SetClockForTesting(nullptr);
+
+    std::vector<std::string> lines;
+    const std::string text = ReadAll(file);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(text.find('\t', at) + 1, end - text.find('\t', at) - 1));
+        at = end + 2;
+    }
+    std::vector<std::string> want = {"Status: Port open: NG - busy", "Status: Port open: NG - gone",
+                                     "Status: Port open: OK", "Status: Version: 601"};
+    for (int i = 0; i < StatusLog::kPerMinute; ++i)
+        want.push_back(i % 2 ? "Status: Data read: OK" : "Status: Data read: NG");
+    want.push_back("Status: Data read: NG (20 earlier changes of this row not logged)");
+    EXPECT_EQ(lines, want);
+    fs::remove_all(dir);
+}
+
+TEST(LogFileTest, FullLogMovesAsideAndStartsAgain) {
+    const fs::path dir = fs::temp_directory_path() / ("rig_logcap_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    LogFile log;
+    ASSERT_TRUE(log.Open(dir));
+    const std::string entry(200, 'x');
+    // Each entry takes 219 bytes with its time stamp and line end: a little over one cap.
+    const int entries = static_cast<int>(LogFile::kMaxBytes / 219) + 50;
+    for (int i = 0; i < entries; ++i)
+        log.WriteLine(1, entry);
+    const fs::path file = log.path();
+    log.Close();
+    fs::path old = file;
+    old += ".old";
+    ASSERT_TRUE(fs::exists(old));
+    EXPECT_LE(fs::file_size(old), static_cast<uintmax_t>(LogFile::kMaxBytes));
+    EXPECT_LT(fs::file_size(file), static_cast<uintmax_t>(LogFile::kMaxBytes / 10));
+    const std::string rest = ReadAll(file);
+    EXPECT_EQ(rest.rfind("(the log reached 1024 KiB; the earlier part is in " +
+                             old.filename().string() + ")\r\n",
+                         0),
+              0u)
+        << rest.substr(0, 120);
+    // Nothing was lost on the way: every entry is in one of the two files.
+    const std::string all = ReadAll(old) + rest;
+    size_t count = 0;
+    for (size_t at = all.find(entry); at != std::string::npos; at = all.find(entry, at + 1))
+        ++count;
+    EXPECT_EQ(count, static_cast<size_t>(entries));
+    fs::remove_all(dir);
+}
 
 TEST(LogFileTest, DatedNameAppendAndThreshold) {
     EXPECT_EQ(LogFile::FileName(2026, 12, 11), "20261211log.log");

@@ -126,6 +126,7 @@ class RunFixture : public ::testing::Test {
         env.reasons = &reasons_;
         env.notice = [this](std::string_view text) { notices_.emplace_back(text); };
         env.framesPerTick = framesPerTick_;
+        env.actuatorType = actuatorType_;
         machine_ = std::make_unique<RunMachine>(engine_, registry_, *remote_, env);
         machine_->Begin();
     }
@@ -224,7 +225,8 @@ class RunFixture : public ::testing::Test {
     CountingEscape escape_;
     std::unique_ptr<RunMachine> machine_;
     std::vector<platform::Message> seen_;
-    std::vector<std::string> notices_;  ///< lines the run reported (run thread = test thread)
+    std::vector<std::string> notices_;       ///< lines the run reported (run thread = test thread)
+    int actuatorType_ = kActuatorType7Axis;  ///< OM the run names in reasons
 };
 
 }  // namespace core

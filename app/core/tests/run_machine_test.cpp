@@ -144,9 +144,8 @@ TEST_F(SerialTcpTest, AddonThatCannotStartSaysWhyOnceNotPerRetry) {
 TEST_F(SerialTcpTest, UnknownActuatorTypeIsTheDataSendReason) {
     GameProcess game(gameName_);
     engine_.sendResult = 2;  // the engine computes no frame without a layout
-    MainFlags flags;
-    flags.actuatorType = 7;
-    StartRun(Tcp(false), flags);
+    actuatorType_ = 7;
+    StartRun(Tcp(false));
     ASSERT_TRUE(RunUntilState(kRunTickRetry, 8000));
     const std::vector<std::string> said = StepReasons(kStepDataSend, kStateFailed);
     ASSERT_FALSE(said.empty());

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace platform {
 
@@ -64,8 +63,7 @@ class Socket {
                     uint16_t* fromPort = nullptr);
 
     /// Starts a TCP connection and waits up to `timeoutMs` for it. Returns true once connected.
-    /// The socket is left non-blocking either way. On failure errno says why (ETIMEDOUT when
-    /// the time ran out).
+    /// The socket is left non-blocking either way.
     bool Connect(in_addr_t addressHostOrder, uint16_t port, int timeoutMs);
     /// Listens for TCP connections (after Bind).
     bool Listen(int backlog = 4);
@@ -92,11 +90,6 @@ void SetSocketsStartupFailureForTesting(bool fail);
 /// the environment variable ORMCS_BROADCAST_ADDR (tests use 127.255.255.255). An invalid
 /// value is ignored with one warning on stderr.
 in_addr_t BroadcastAddress();
-
-/// Why a UDP socket cannot be bound to any address on `port`: empty when it can (the probe
-/// socket is closed again at once), "another program uses UDP port N" when the port is taken,
-/// else the port and the OS error text.
-std::string UdpPortBindError(uint16_t port);
 
 /// Parses dotted IPv4 text into host byte order.
 std::optional<in_addr_t> ParseIpv4(const char* text);

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/socket.h"
 
@@ -16,10 +15,9 @@ class TcpStream {
   public:
     /// Connects to `addressHostOrder`:`port`, waiting at most `timeoutMs` for the connection
     /// (a non-blocking connect, so an unreachable board cannot stall the caller). Returns
-    /// nullptr on refusal, error or time-out; `error` (when given) then receives the OS error
-    /// text and the usual remedy. The stream is left in blocking mode.
+    /// nullptr on refusal, error or time-out. The stream is left in blocking mode.
     static std::unique_ptr<TcpStream> Connect(in_addr_t addressHostOrder, uint16_t port,
-                                              int timeoutMs, std::string* error = nullptr);
+                                              int timeoutMs);
     /// Takes an accepted descriptor.
     explicit TcpStream(Socket socket) : socket_(std::move(socket)) {}
 

@@ -43,12 +43,11 @@ enum MatchKind : int {
 /// Name of game-source shared memory `n` (0..99) of a kind 1..4.
 std::string GameSourceName(int kind, int n);
 
-/// The `MAIN_SETTING` switches the run loop reads, and the actuator type it names in reasons.
+/// The `MAIN_SETTING` switches the run loop reads.
 struct MainFlags {
-    std::int32_t useUserMotion = 0;                  ///< USE_USERMOTION
-    std::int32_t useLog = 0;                         ///< USE_LOG
-    std::int32_t debug = 0;                          ///< DEBUG: the alive check always succeeds
-    std::int32_t actuatorType = kActuatorType7Axis;  ///< OM of the actuator settings
+    std::int32_t useUserMotion = 0;  ///< USE_USERMOTION
+    std::int32_t useLog = 0;         ///< USE_LOG
+    std::int32_t debug = 0;          ///< DEBUG: the alive check always succeeds
 };
 
 /// A found game.

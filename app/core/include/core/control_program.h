@@ -17,6 +17,7 @@
 #include "core/ormcs_engine.h"
 #include "core/process_operation.h"
 #include "core/run_end_summary.h"
+#include "core/status_log.h"
 #include "core/status_reasons.h"
 #include "platform/message_registry.h"
 
@@ -113,6 +114,7 @@ class ControlProgram {
     CProcessOperation operation_;
     settings::CIniFileLang language_;
     LogFile log_;
+    StatusLog statusLog_{log_};  ///< row changes into log_
     RunEndSummary lastStop_;
     LostMessages lost_;
     EmergencyStop stop_;

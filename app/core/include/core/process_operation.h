@@ -31,6 +31,10 @@ class CProcessOperation {
     void SetStatusReasons(StatusReasons* reasons) { reasons_ = reasons; }
     /// Where the run counts the status messages its owner refused (not owned; may be null).
     void SetLostMessages(LostMessages* lost) { lostMessages_ = lost; }
+    /// Where the run logs its row changes (may be null), and the actuator type it names in
+    /// reasons. Set before Start.
+    void SetStatusLog(StatusLog* log) { statusLog_ = log; }
+    void SetActuatorType(int actuatorType) { actuatorType_ = actuatorType; }
 
     /// Where lines about failures the status rows cannot explain go (a block name that is
     /// taken, a failed save); may be empty. Set before Start.
@@ -91,6 +95,8 @@ class CProcessOperation {
     StatusReasons* reasons_ = nullptr;
     LostMessages* lostMessages_ = nullptr;
     std::function<void(std::string_view)> notice_;
+    StatusLog* statusLog_ = nullptr;
+    int actuatorType_ = 2;
     std::atomic<bool> blockOpen_{false};
     mutable std::mutex startFailureMutex_;
     std::string startFailure_;

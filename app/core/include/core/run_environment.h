@@ -15,6 +15,8 @@
 
 namespace core {
 
+class StatusLog;
+
 /// Presses the Escape key for the running game (the driving-time limit).
 class EscapeKeyPresser {
   public:
@@ -58,6 +60,10 @@ struct RunEnvironment {
     /// Actuator frames of one tick with the configured layout (0 = unknown): with the board's
     /// frame size and the line rate it tells whether a serial line can carry the ticks.
     int framesPerTick = 0;
+    /// Where row changes are logged; may be null.
+    StatusLog* statusLog = nullptr;
+    /// `OM` of the actuator settings, named when the engine computes no frame for it.
+    int actuatorType = 2;
 };
 
 /// Posts the run's status messages to its owner (nothing when there is none). A message the
@@ -65,13 +71,14 @@ struct RunEnvironment {
 class StatusPoster {
   public:
     explicit StatusPoster(platform::TargetHandle owner, StatusReasons* reasons = nullptr,
-                          LostMessages* lost = nullptr)
-        : owner_(owner), reasons_(reasons), lost_(lost) {}
+                          LostMessages* lost = nullptr, StatusLog* log = nullptr)
+        : owner_(owner), reasons_(reasons), lost_(lost), log_(log) {}
     /// False when the owner did not take the message.
     bool Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) const;
     /// The main status line.
     void Main(int mainState) const;
-    /// One row of the status tab, with why it is in that state when that is known.
+    /// One row of the status tab, with why it is in that state when that is known; the change
+    /// also goes to the status log when there is one.
     void Step(int row, std::intptr_t state, std::string_view reason = {}) const;
     /// The version row from three version characters.
     void Version(const char v[3]) const;
@@ -84,6 +91,7 @@ class StatusPoster {
     platform::TargetHandle owner_;
     StatusReasons* reasons_;
     LostMessages* lost_;
+    StatusLog* log_;
 };
 
 }  // namespace core
