@@ -1,9 +1,14 @@
 // remote_client: watches the control program's remote-setting block and sends changes to it.
 //
-//   remote_client [--name NAME] show [--count N] [--interval MS]
-//   remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] [--timeout MS]
+//   remote_client [--name NAME | --instance NAME] show [--count N] [--interval MS]
+//   remote_client [--name NAME | --instance NAME] set KEY=VALUE... [--save] [--index N]
+//                 [--timeout MS]
+//   remote_client keys
 //   remote_client [--instance NAME] stop | resume | park
 //
+// "keys" lists what "set" takes: each key with the range the program accepts and its meaning
+// from the settings key table. "--instance NAME" reaches the copy started with the same option
+// (the console's and the window's), "--name" any block name.
 // "show" prints the current frame once per interval. "set" takes the block's request lock (so
 // concurrent clients take turns), builds a request from the current frame (motion-group keys
 // such as BODY_AMSD_SPEED=120 or CHAIR_RATE_FB=1.5, and GAME_D_TIME), optionally with the save
@@ -13,8 +18,10 @@
 // answered, 2 usage or no block, 3 applied but not saved. "stop" and "resume" engage and release
 // the emergency stop of the window program rigCTL (of the named instance) over its local socket:
 // exit status 0 when the request was handed over, 1 when no rigCTL listened.
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +30,13 @@
 #include <vector>
 
 #include "core/instance_names.h"
+#include "core/motion_limits.h"
 #include "core/remote_request_check.h"
 #include "core/remote_setting_block.h"
 #include "platform/instance_lock.h"
 #include "platform/local_line.h"
 #include "platform/text.h"
+#include "settings/setting_keys.h"
 
 namespace {
 
@@ -38,20 +47,40 @@ struct Field {
     const char* key;
     size_t offset;  // within the payload
     bool isDouble;
+    int group;           // core::MotionGroup, or -1 for the game setting
+    size_t groupOffset;  // within the group's record
 };
 
-#define BODY(f) \
-    { #f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), false }
-#define BODYD(f) \
-    { #f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), true }
-#define CHAIR(f) \
-    { #f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), false }
-#define CHAIRD(f) \
-    { #f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), true }
-#define BASE(f) \
-    { #f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), false }
-#define BASED(f) \
-    { #f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), true }
+#define BODY(f)                                                                     \
+    {                                                                               \
+#f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), false, \
+            core::kMotionGroupBody, offsetof(BodySetting, f)                        \
+    }
+#define BODYD(f)                                                                   \
+    {                                                                              \
+#f, offsetof(RemoteSettingPayload, body) + offsetof(BodySetting, f), true, \
+            core::kMotionGroupBody, offsetof(BodySetting, f)                       \
+    }
+#define CHAIR(f)                                                                      \
+    {                                                                                 \
+#f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), false, \
+            core::kMotionGroupChair, offsetof(ChairSetting, f)                        \
+    }
+#define CHAIRD(f)                                                                    \
+    {                                                                                \
+#f, offsetof(RemoteSettingPayload, chair) + offsetof(ChairSetting, f), true, \
+            core::kMotionGroupChair, offsetof(ChairSetting, f)                       \
+    }
+#define BASE(f)                                                                             \
+    {                                                                                       \
+#f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), false, \
+            core::kMotionGroupBodyBase, offsetof(BodyBaseSetting, f)                        \
+    }
+#define BASED(f)                                                                           \
+    {                                                                                      \
+#f, offsetof(RemoteSettingPayload, bodyBase) + offsetof(BodyBaseSetting, f), true, \
+            core::kMotionGroupBodyBase, offsetof(BodyBaseSetting, f)                       \
+    }
 
 const Field kFields[] = {
     BODY(BODY_MODE),
@@ -95,15 +124,40 @@ const Field kFields[] = {
     BASED(BODYBASE_MULTI_8),
     BASED(BODYBASE_MULTI_9),
     {"GAME_D_TIME", offsetof(RemoteSettingPayload, game) + offsetof(GameSetting, GAME_D_TIME),
-     false},
+     false, -1, offsetof(GameSetting, GAME_D_TIME)},
 };
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: remote_client [--name NAME] show [--count N] [--interval MS]\n"
-                 "       remote_client [--name NAME] set KEY=VALUE... [--save] [--index N] "
-                 "[--timeout MS]\n"
+                 "usage: remote_client [--name NAME | --instance NAME] show [--count N] "
+                 "[--interval MS]\n"
+                 "       remote_client [--name NAME | --instance NAME] set KEY=VALUE... [--save] "
+                 "[--index N] [--timeout MS]\n"
+                 "       remote_client keys\n"
                  "       remote_client [--instance NAME] stop | resume | park\n");
+}
+
+// The range the program accepts for a field: the dialog's range in the field's own unit.
+std::string RangeOf(const Field& f) {
+    if (f.group < 0)
+        return "0.." + std::to_string(core::kMaxDrivingTimeS);
+    const core::MotionFieldLimit* limit = core::FindMotionFieldLimit(f.group, f.groupOffset);
+    return limit != nullptr ? core::DescribeRange(*limit) : std::string("any");
+}
+
+void ListKeys() {
+    std::printf("%-26s %-9s %-8s %s\n", "KEY", "RANGE", "TYPE", "MEANING");
+    for (const Field& f : kFields) {
+        const settings::KeyDef* def = settings::FindKeyDef(settings::kGameSectionName, f.key);
+        std::string meaning = def != nullptr ? std::string(def->meaning) : std::string();
+        if (def != nullptr && !def->unit.empty() && def->unit != "factor")
+            meaning += " (" + std::string(def->unit) + ")";
+        std::printf("%-26s %-9s %-8s %s\n", f.key, RangeOf(f).c_str(),
+                    f.isDouble ? "decimal" : "integer", meaning.c_str());
+    }
+    std::printf(
+        "Values outside the range are refused unless they equal the value in use. --save "
+        "also writes them to Setting.ini; --index N applies user motion N.\n");
 }
 
 void Show(const RemoteSettingFrame& f) {
@@ -120,10 +174,9 @@ void Show(const RemoteSettingFrame& f) {
     std::fflush(stdout);
 }
 
-bool Assign(RemoteSettingPayload& p, const std::string& kv) {
+// Puts KEY=VALUE into the request; on failure `error` says what was wrong with it.
+bool Assign(RemoteSettingPayload& p, const std::string& kv, std::string& error) {
     const size_t eq = kv.find('=');
-    if (eq == std::string::npos)
-        return false;
     const std::string key = kv.substr(0, eq);
     const char* value = kv.c_str() + eq + 1;
     char* end = nullptr;
@@ -131,20 +184,24 @@ bool Assign(RemoteSettingPayload& p, const std::string& kv) {
         if (key != f.key)
             continue;
         auto* at = reinterpret_cast<unsigned char*>(&p) + f.offset;
+        error = key + " takes " + (f.isDouble ? "a decimal number" : "a whole number") + " in " +
+                RangeOf(f) + ", not \"" + value + "\"";
         if (f.isDouble) {
             const double d = std::strtod(value, &end);
             if (end == value || *end)
                 return false;
             std::memcpy(at, &d, sizeof d);
         } else {
+            errno = 0;
             const long v = std::strtol(value, &end, 10);
-            if (end == value || *end)
+            if (end == value || *end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
                 return false;
             const auto i = static_cast<std::int32_t>(v);
             std::memcpy(at, &i, sizeof i);
         }
         return true;
     }
+    error = "unknown key " + key + " (remote_client keys lists the keys)";
     return false;
 }
 
@@ -164,6 +221,7 @@ int main(int argc, char** argv) {
             name = argv[++i];
         } else if (a == "--instance" && hasValue) {
             instance = argv[++i];
+            name = core::NamesOfInstance(instance).remoteBlock;
         } else if (a == "--count" && hasValue) {
             count = std::atoi(argv[++i]);
         } else if (a == "--interval" && hasValue) {
@@ -175,8 +233,8 @@ int main(int argc, char** argv) {
             indexGiven = true;
         } else if (a == "--save") {
             save = true;
-        } else if (mode.empty() &&
-                   (a == "show" || a == "set" || a == "stop" || a == "resume" || a == "park")) {
+        } else if (mode.empty() && (a == "show" || a == "set" || a == "keys" || a == "stop" ||
+                                    a == "resume" || a == "park")) {
             mode = a;
         } else if (mode == "set" && a.find('=') != std::string::npos) {
             assignments.push_back(a);
@@ -196,6 +254,19 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+    if (mode == "keys") {
+        ListKeys();
+        return 0;
+    }
+    // A key or value that cannot be sent is reported before the block is looked for.
+    for (const std::string& kv : assignments) {
+        RemoteSettingPayload scratch{};
+        std::string error;
+        if (!Assign(scratch, kv, error)) {
+            std::fprintf(stderr, "remote_client: %s\n", error.c_str());
+            return 2;
+        }
     }
     std::string reason;
     auto client = core::RemoteSettingClient::Open(name, &reason);
@@ -230,8 +301,9 @@ int main(int argc, char** argv) {
     }
     RemoteSettingPayload request = base.payload;
     for (const std::string& kv : assignments) {
-        if (!Assign(request, kv)) {
-            std::fprintf(stderr, "remote_client: cannot set %s\n", kv.c_str());
+        std::string error;
+        if (!Assign(request, kv, error)) {
+            std::fprintf(stderr, "remote_client: %s\n", error.c_str());
             return 2;
         }
     }

@@ -5,9 +5,17 @@
 #include <platform/text.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace settings {
 namespace {
+
+// Lines looked at by every document of the process (see LinesVisited()).
+std::atomic<std::uint64_t> g_linesVisited{0};
+
+void Visited(std::size_t lines) {
+    g_linesVisited.fetch_add(lines, std::memory_order_relaxed);
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -180,7 +188,12 @@ IniDocument::LineInfo IniDocument::Classify(const std::string& line) const {
     return info;
 }
 
+std::uint64_t IniDocument::LinesVisited() {
+    return g_linesVisited.load(std::memory_order_relaxed);
+}
+
 void IniDocument::ClassifyAll() {
+    Visited(lines_.size());
     info_.clear();
     info_.reserve(lines_.size());
     for (const auto& line : lines_)
@@ -191,6 +204,7 @@ void IniDocument::ClassifyAll() {
 void IniDocument::EnsureIndex() const {
     if (!indexStale_)
         return;
+    Visited(info_.size());
     index_.clear();
     sections_.clear();
     std::string current;
@@ -220,6 +234,7 @@ size_t IniDocument::SectionEnd(size_t header) const {
     size_t i = header + 1;
     while (i < info_.size() && info_[i].kind != Kind::Section)
         ++i;
+    Visited(i - header);
     return i;
 }
 
@@ -239,6 +254,7 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section,
 }
 
 std::vector<IniDocument::Entry> IniDocument::Entries() const {
+    Visited(lines_.size());
     std::vector<Entry> out;
     std::string section;
     bool inSection = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,11 @@ class IniDocument {
     std::vector<Entry> Entries() const;
 
     Encoding encoding() const { return encoding_; }
+
+    /// Lines looked at so far by every document of this process: classified, indexed, scanned
+    /// for a section's end, listed. Tests and benches compare it across file sizes to check
+    /// that reading a file and looking values up stay linear in its size.
+    static std::uint64_t LinesVisited();
     const std::vector<std::string>& lines() const { return lines_; }
 
   private:
