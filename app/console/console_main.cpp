@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
         "rigCTL-console starting (s emergency stop/resume, r reconnect, p pause/resume, q "
         "quit)");
     const bool settingsOk = program.Startup(queue.handle());
-    const ComSetting com = program.registry().GetComSetting();
-    console::StatusView view(program.language(), com.TYPE);
+    console::StatusView view(program.language(), program.RunComType());
     if (!settingsOk)
         Print("settings could not be read: the run loop is not started");
 

@@ -245,7 +245,7 @@ void MainWindow::ApplyTexts() {
     tabs_->setTabText(2, Text(lang, LangId::DLG_MAIN_TAB_ADDON));
     tabs_->setTabText(3, Text(lang, LangId::DLG_MAIN_TAB_SETTING));
     statusPage_->SetHeaders(lang);
-    const core::StatusTexts texts(lang, program_.registry().GetComSetting().TYPE);
+    const core::StatusTexts texts(lang, program_.RunComType());
     for (int r = 0; r < core::kStepCount; ++r)
         statusPage_->SetRowName(r, Q(texts.RowName(r)));
     supportPage_->SetTexts(lang);
@@ -385,7 +385,7 @@ void MainWindow::OnMainState(int state) {
     const std::u16string_view title = platform::FixedView(game.gameTitle);
     if (!status_.ApplyMain(state, title))
         return;
-    const core::StatusTexts texts(program_.language(), program_.registry().GetComSetting().TYPE);
+    const core::StatusTexts texts(program_.language(), program_.RunComType());
     mainLine_->setText(Q(texts.MainText(status_)));
     if (state == core::kMainGameRunning) {
         const int index = games_->findText(Q(title), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -395,7 +395,7 @@ void MainWindow::OnMainState(int state) {
 }
 
 QString MainWindow::StepText(int row, std::intptr_t state) const {
-    const int comType = program_.registry().GetComSetting().TYPE;
+    const int comType = program_.RunComType();
     const core::StatusTexts texts(program_.language(), comType);
     const std::u16string text = texts.StateText(row, state);
     if (row == core::kStepConnect && state == core::kStateFailed)

@@ -322,6 +322,18 @@ ComSetting AddonRegistry::GetComSetting() const {
     return com_;
 }
 
+void AddonRegistry::SetFieldBusDrivers(FieldBusDrivers drivers) {
+    std::lock_guard lock(mutex_);
+    drivers_ = drivers;
+}
+
+ComSetting AddonRegistry::GetRunComSetting() const {
+    std::lock_guard lock(mutex_);
+    ComSetting run = com_;
+    run.TYPE = RunComType(run.TYPE, drivers_);
+    return run;
+}
+
 void AddonRegistry::SetMainFlags(const MainFlags& flags) {
     std::lock_guard lock(mutex_);
     flags_ = flags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/field_bus_fallback.h"
 #include "core/link_capacity.h"
 #include "core/status_messages.h"
 #include "platform/paths.h"
@@ -135,29 +136,20 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     const bool logOpen = !(ok && main.USE_LOG) || log_.Open(settingsFolder, &logError);
     statusLog_.Reset();
 
-    // Field-bus drivers: a transport whose driver is missing falls back to serial, in memory
-    // only (the file keeps what the user chose).
+    // Field-bus drivers: a transport whose driver is missing falls back to serial for the run
+    // only; the registry keeps the stored TYPE, so a saved communication setting keeps it too.
     engine_.LoadLibECat();
-    const bool etherCatMissing = !engine_.IsLoadLibECat() && com.TYPE == kComTypeEtherCat;
-    if (etherCatMissing)
-        com.TYPE = kComTypeSerial;
     engine_.LoadLibMNet();
-    const bool motionnetMissing = !engine_.IsLoadLibMNet() && com.TYPE == kComTypeMotionnet;
-    if (motionnetMissing)
-        com.TYPE = kComTypeSerial;
+    const FieldBusDrivers drivers{engine_.IsLoadLibECat() != 0, engine_.IsLoadLibMNet() != 0};
+    registry_.SetFieldBusDrivers(drivers);
     if (com.INTERNALOUT_USE)
         engine_.CreateInternal();
 
     // A usable start that still met a missing, unusable or hand-misedited file says so once;
     // the file itself is left as it is. Every note goes to the log, the first to the row.
     std::vector<std::string> notes;  // the program's own, then the file review's
-    if (etherCatMissing || motionnetMissing) {
-        notes.push_back(std::string("TYPE=") +
-                        (etherCatMissing ? "2 asks for EtherCAT" : "3 asks for Motionnet") +
-                        ", but its driver (" +
-                        (etherCatMissing ? "ormdrv_soem.so" : "ormdrv_MNet.so") +
-                        " beside libormcs.so) did not load: the serial port is used instead");
-    }
+    if (std::string note = FieldBusFallbackNote(com.TYPE, drivers); !note.empty())
+        notes.push_back(std::move(note));
     if (!logOpen)
         notes.push_back("USE_LOG=1, but the log file cannot be opened: " + logError);
     const std::size_t ownNotes = notes.size();
@@ -200,6 +192,10 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
         stopped_ = false;
     }
     return true;
+}
+
+int ControlProgram::RunComType() const {
+    return registry_.GetRunComSetting().TYPE;
 }
 
 RunEndSummary ControlProgram::Shutdown() {

@@ -156,7 +156,7 @@ bool RunMachine::SendToRest() {
 }
 
 void RunMachine::Begin() {
-    com_ = registry_.GetComSetting();
+    com_ = registry_.GetRunComSetting();
     flags_ = registry_.GetMainFlags();
     const uint64_t now = platform::NowMs();
     slots_.fill(now);

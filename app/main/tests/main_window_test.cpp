@@ -11,8 +11,11 @@
 
 #include <QDialog>
 
+#include <string>
+
 #include "core/status_messages.h"
 #include "installed_dialogs.h"
+#include "settings/hardware_setting_files.h"
 #include "window_fixture.h"
 
 namespace rigtest {
@@ -132,7 +135,9 @@ TEST_F(WindowTest, TypeTwoWithoutTheDriverRunsTheSerialMachineAndKeepsTheFile) {
     WriteSettings(text);
     engine_.ecatDriver = false;
     Start();
-    EXPECT_EQ(program_->registry().GetComSetting().TYPE, kComTypeSerial);
+    // The run falls back; the registry keeps what the file asks for, so a save keeps it too.
+    EXPECT_EQ(program_->registry().GetComSetting().TYPE, kComTypeEtherCat);
+    EXPECT_EQ(program_->RunComType(), kComTypeSerial);
     // The serial machine opens the port after its first delay; the row names a serial link.
     EXPECT_TRUE(PumpUntil([&] { return RowState(kStepPortOpen) == "OK [SER]"; }))
         << RowState(kStepPortOpen).toStdString();
@@ -146,6 +151,7 @@ TEST_F(WindowTest, TypeTwoWithoutTheDriverRunsTheSerialMachineAndKeepsTheFile) {
 TEST_F(WindowTest, StatusRowsFollowTheTabRules) {
     InstallFakeAddon();
     WriteSettings("[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n");
+    engine_.ecatDriver = engine_.mnetDriver = true;  // every transport's texts, no fallback
     Start();
     program_->StopSequence();  // the run loop's own messages stay out of the way
     QTest::qWait(20);
@@ -448,6 +454,46 @@ TEST_F(WindowTest, CommunicationSettingRunsStoppedAndSavesOnOk) {
     EXPECT_TRUE(program_->running()) << "restarted with the new record";
     EXPECT_EQ(program_->registry().GetComSetting().TCP_PORT, 4568);
     EXPECT_NE(ReadText(settingsDir_ / "Setting.ini").find("TCP_PORT=4568"), std::string::npos);
+}
+
+// A field bus whose driver did not load: the run goes over the serial port, but OK in the
+// communication dialog saves the TYPE the user chose, not the fallback.
+TEST_F(WindowTest, CommunicationOkWithoutTheFieldBusDriverKeepsTheStoredType) {
+    InstallFakeAddon();
+    for (const int type : {kComTypeEtherCat, kComTypeMotionnet}) {
+        SCOPED_TRACE(type);
+        WriteSettings("[COM_SETTING]\nTYPE=" + std::to_string(type) + "\nTCP_PORT=4567\n");
+        dialogs::DialogContext context;
+        rigwin::InstalledDialogs installed(context);
+        dialogs_ = &installed;
+        Start();
+        installed = rigwin::InstalledDialogs(dialogs::DialogContext{
+            &program_->language(), &program_->registry(), settingsDir_, {}, &engine_});
+        EXPECT_EQ(program_->RunComType(), kComTypeSerial);
+
+        bool accepted = false;
+        AnswerNextModal([&](QWidget* box) {
+            box->findChild<QPushButton*>("warningOk")->click();
+            AnswerNextModal([&](QWidget* dialog) {
+                dialog->findChild<QPushButton*>("idc1")->click();
+                accepted = !dialog->isVisible();
+            });
+        });
+        Post(WM_RIG_COM_SETTING, 0);
+        EXPECT_TRUE(PumpUntil([&] { return accepted; }, 5000));
+        EXPECT_EQ(program_->registry().GetComSetting().TYPE, type);
+        const std::string saved = ReadText(settingsDir_ / "Setting.ini");
+        EXPECT_NE(saved.find("TYPE=" + std::to_string(type)), std::string::npos) << saved;
+        settings::CIniFileComSetting file;
+        ASSERT_EQ(file.BuildPath(settingsDir_), 1);
+        ComSetting loaded{};
+        ASSERT_EQ(file.Load(&loaded), 1);
+        EXPECT_EQ(loaded.TYPE, type);
+        program_->Shutdown();
+        window_.reset();
+        program_.reset();
+        dialogs_ = nullptr;
+    }
 }
 
 TEST_F(WindowTest, TrayCloseItemShutsDownAndWritesTheVehicleMotionSwitch) {

@@ -18,6 +18,7 @@
 #include <ormcs_addon/addon_functions.h>
 #include <ormcs_addon/addon_interface.h>
 
+#include "core/field_bus_fallback.h"
 #include "core/settings_store.h"
 #include "platform/dynamic_library.h"
 
@@ -121,9 +122,14 @@ class AddonRegistry {
     /// Replaces the whole list (user-motion dialogs).
     void SetUserMotions(std::vector<tagUSER_MOTION_DATA> list);
 
-    /// The communication settings the next run starts with.
+    /// The communication settings as stored (what the dialogs show and save).
     void SetComSetting(const ComSetting& com);
     ComSetting GetComSetting() const;
+    /// Which field-bus drivers loaded (both, until told otherwise).
+    void SetFieldBusDrivers(FieldBusDrivers drivers);
+    /// The communication settings the next run starts with: the stored ones, with a field bus
+    /// whose driver did not load replaced by the serial port.
+    ComSetting GetRunComSetting() const;
     /// The main switches.
     void SetMainFlags(const MainFlags& flags);
     MainFlags GetMainFlags() const;
@@ -150,6 +156,7 @@ class AddonRegistry {
     std::unordered_map<std::u16string, tagSETTING_DATA> settings_;
     std::vector<tagUSER_MOTION_DATA> userMotions_;
     ComSetting com_{};
+    FieldBusDrivers drivers_;
     MainFlags flags_{};
     VehicleInfo current_{};
     bool currentValid_ = false;

@@ -87,6 +87,9 @@ class ControlProgram {
     std::uint32_t stopKey() const { return stopKey_.load(); }
 
     AddonRegistry& registry() { return registry_; }
+    /// The transport the run uses: the registry's TYPE, or serial when that asks for a
+    /// field bus whose driver did not load. Status texts follow this one.
+    int RunComType() const;
     /// The motion engine (for the calls the window makes itself: actuator layout).
     ProgramEngineApi& engine() { return engine_; }
     CProcessOperation& operation() { return operation_; }
