@@ -134,6 +134,10 @@ bool DecodeOld(ByteView d, const GameRules& rules, LapState& state, PhysicsData&
     const float forwardY = OldF(d, kForwardY);
 
     // Heading from the car's right-pointing unit vector, then slip between heading and travel.
+    // Only the sign of the Z component counts, but it is checked like the others: garbage there
+    // would turn the heading round and with it the slip.
+    if (std::isnan(ClampUnit(rightZ)))
+        return false;
     double heading = std::acos(-ClampUnit(rightX));
     if (rightZ < 0.0f)
         heading = -heading;

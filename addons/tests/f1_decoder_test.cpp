@@ -226,9 +226,9 @@ TEST(F1Decoder, NonFiniteOrOutOfRangeValuesGiveNoSampleAndKeepState) {
     };
     // Finite nonsense too: a unit-vector component of 2 (clamping it would make a plausible
     // angle out of garbage), 1e30 m/s, an acceleration of 100 g.
-    for (const Case& c :
-         {Case{8, nan}, Case{11, inf}, Case{34, nan}, Case{36, 3e9f}, Case{33, -inf}, Case{37, inf},
-          Case{11, 2.0f}, Case{15, -1e30f}, Case{8, 1e30f}, Case{34, 100.0f}}) {
+    for (const Case& c : {Case{8, nan}, Case{11, inf}, Case{34, nan}, Case{36, 3e9f},
+                          Case{33, -inf}, Case{37, inf}, Case{11, 2.0f}, Case{13, -2.0f},
+                          Case{13, 1e30f}, Case{15, -1e30f}, Case{8, 1e30f}, Case{34, 100.0f}}) {
         std::vector<uint8_t> d = OldDatagram();
         SetFloat(d, c.index, c.value);
         PhysicsData out;
