@@ -5,10 +5,11 @@
 #   - the telemetry player sending a synthetic drive as F1 2020 (running as F1_2020.exe),
 #   - the control program: its window (rigCTL) when a display is present (DISPLAY or
 #     WAYLAND_DISPLAY), else its console front end (rigCTL-console),
-# with settings in a throw-away folder (your own ~/.config/Norvak/ORMIX is not touched).
-# The console prints every status change until the rows reach "Data send: OK"; the window shows
-# them on its status tab. Every two seconds a line shows how many actuator frames the simulator
-# has decoded and the latest position of each axis. Ctrl-C stops everything cleanly.
+# with the settings of scripts/demo-settings.txt in a throw-away folder (your own
+# ~/.config/Norvak/ORMIX is not touched). The console prints every status change until the rows
+# reach "Data send: OK"; the window shows them on its status tab. Every two seconds a line shows
+# how many actuator frames the simulator has decoded and the latest position of each axis; at
+# the end a line gives each axis's lowest and highest position. Ctrl-C stops everything cleanly.
 #
 # Options (environment): DEMO_SECONDS=N stops by itself after N seconds (0 = run until Ctrl-C);
 # DEMO_SKIP_BUILD=1 uses the existing build; DEMO_BUILD_DIR=DIR takes the programs from DIR/bin.
@@ -21,7 +22,7 @@ if [ "${DEMO_SKIP_BUILD:-0}" != 1 ]; then
     cmake --build --preset default
 fi
 bin="$(realpath "${DEMO_BUILD_DIR:-build}")/bin"
-for tool in board_sim telemetry_player rigCTL-console; do
+for tool in board_sim telemetry_player rigCTL-console rig-settings; do
     if [ ! -x "$bin/$tool" ]; then
         echo "demo: $bin/$tool was not built" >&2
         exit 1
@@ -33,14 +34,26 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    # How far each axis moved over the whole demo.
+    if [ -s "$demo_dir/frames.jsonl" ]; then
+        sed -n 's/.*"axis":\([0-9]*\),.*"position":\([0-9]*\).*/\1 \2/p' "$demo_dir/frames.jsonl" |
+            awk '{ if (!($1 in lo) || $2 < lo[$1]) lo[$1] = $2; if (!($1 in hi) || $2 > hi[$1]) hi[$1] = $2 }
+                 END { printf "   board_sim: axis:lowest..highest position over the demo";
+                       for (a = 1; a <= 8; a++) if (a in lo) printf " %d:%d..%d", a, lo[a], hi[a];
+                       printf "\n" }'
+    fi
     rm -rf "$demo_dir"
 }
 trap cleanup EXIT
 
-# Settings: TCP to the controller board at 127.0.0.1:60177 (the default address and port),
-# without the network search.
-mkdir -p "$demo_dir/config/Norvak/ORMIX"
-printf '[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\n' >"$demo_dir/config/Norvak/ORMIX/Setting.ini"
+# Settings from scripts/demo-settings.txt, written as a user would with rig-settings: TCP to the
+# controller board at 127.0.0.1:60177 (the default address and port) without the network
+# search, and motion strengths that make the drive plain to see on the axis positions.
+settings_dir="$demo_dir/config/Norvak/ORMIX"
+mkdir -p "$settings_dir"
+grep -v -e '^#' -e '^[[:space:]]*$' scripts/demo-settings.txt | while read -r assignment; do
+    "$bin/rig-settings" --folder "$settings_dir" set "$assignment" >/dev/null
+done
 
 echo "== board simulator on 127.0.0.1:60177 (frames decoded into $demo_dir/frames.jsonl)"
 "$bin/board_sim" --tcp --host 127.0.0.1 --port 60177 --out "$demo_dir/frames.jsonl" \

@@ -88,12 +88,20 @@ class Engine final : public engine::ActuatorCommandSink {
     BoardInfo board_{};
 };
 
+/// Garbage that passes every check carries the drive's own values, with the absurd one in a
+/// field nothing reads (an older-format datagram with one float replaced). The adapter hands
+/// on the first sample a poll decodes, so each such datagram holds the real ones back by a
+/// sample: the engine then averages the same drive over shifted windows, and while the drive
+/// moves that lands a few counts beside the steady run's extremes. So much is allowed (1 % of
+/// the stroke); garbage that reached the actuators pinned them to a stroke end.
 void ExpectInside(const Band& flood, const Band& steady) {
+    const ActuatorSetting layout = settings::DefaultActuatorSetting();
     for (int j = 0; j < kActuatorSlotCount; ++j) {
         if (flood.high[j] < flood.low[j])
             continue;  // not driven
-        EXPECT_GE(flood.low[j], steady.low[j]) << "slot " << j;
-        EXPECT_LE(flood.high[j], steady.high[j]) << "slot " << j;
+        const std::int32_t margin = layout.slot[j].INF_STROKE / 100;
+        EXPECT_GE(flood.low[j], steady.low[j] - margin) << "slot " << j;
+        EXPECT_LE(flood.high[j], steady.high[j] + margin) << "slot " << j;
     }
 }
 

@@ -1,8 +1,9 @@
 /// @file synthetic_drive.h
-/// @brief A built-in drive of a few minutes with plausible motion: leaving the pit, accelerating
-/// through the gears, braking hard with the front wheels locking, a slide through a corner,
-/// changing down, a twisty section, a top-speed straight, back into the pit, and a change of
-/// car for the next lap of the loop.
+/// @brief A built-in drive of about two and a half minutes with plausible motion. Its first 20 s
+/// show every kind: a launch, hard braking with the front wheels locking, a right-hander, a
+/// kerb, a left-hander where the rear steps out and is caught, a crest. Then a lap that keeps
+/// changing (gear changes, esses, kerbs, hills, more slides, a top-speed straight), back into
+/// the pit, and a change of car for the next pass of the loop.
 #pragma once
 
 #include <string>

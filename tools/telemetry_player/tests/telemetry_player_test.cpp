@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -69,16 +70,64 @@ TEST(SyntheticDrive, HasTheScriptedEvents) {
     EXPECT_EQ(drive.At(1.0).carName, drive.At(2 * loop + 1.0).carName);
 }
 
+// Every kind of motion a rig shows comes within the first 20 s: whoever starts the demo sees
+// each axis work at once.
+TEST(SyntheticDrive, OpeningShowsEveryKindOfMotionWithin20Seconds) {
+    const SyntheticDrive drive;
+    struct Seen {
+        const char* what;
+        bool (*test)(const DriveState&);
+        bool seen = false;
+    } seen[] = {
+        {"acceleration", [](const DriveState& s) { return s.longitudinalG > 0.4; }},
+        {"hard braking", [](const DriveState& s) { return s.longitudinalG < -1.0; }},
+        {"right-hander", [](const DriveState& s) { return s.lateralG > 0.8; }},
+        {"left-hander", [](const DriveState& s) { return s.lateralG < -0.8; }},
+        {"kerb or bump", [](const DriveState& s) { return std::fabs(s.verticalG - 1.0) > 0.25; }},
+        {"slide", [](const DriveState& s) { return std::fabs(s.lateralVelocity) > 3.0; }},
+        {"hill", [](const DriveState& s) { return std::fabs(s.pitch) > 0.04; }},
+    };
+    for (double t = 0; t < 20.0; t += 0.01) {
+        const DriveState s = drive.At(t);
+        for (Seen& k : seen)
+            k.seen = k.seen || k.test(s);
+    }
+    for (const Seen& k : seen)
+        EXPECT_TRUE(k.seen) << k.what;
+}
+
+// Out on track the car never holds one acceleration for long: no actuator stands still for
+// half a minute as it did when a phase meant one steady pull.
+TEST(SyntheticDrive, KeepsChangingOnTrack) {
+    const SyntheticDrive drive;
+    constexpr double kWindow = 6.0;
+    for (double from = 0; from < drive.loopSeconds(); from += 1.0) {
+        double lowLong = 1e9, highLong = -1e9, lowLat = 1e9, highLat = -1e9;
+        bool inPit = false;
+        for (double t = from; t < from + kWindow; t += 0.01) {
+            const DriveState s = drive.At(t);
+            inPit = inPit || s.inPit;
+            lowLong = std::min(lowLong, s.longitudinalG);
+            highLong = std::max(highLong, s.longitudinalG);
+            lowLat = std::min(lowLat, s.lateralG);
+            highLat = std::max(highLat, s.lateralG);
+        }
+        if (inPit)
+            continue;
+        EXPECT_GE(std::max(highLong - lowLong, highLat - lowLat), 0.1) << "from " << from << " s";
+    }
+}
+
 /// A moment in the slide, where every axis has something to show.
 DriveState SlideMoment() {
     const SyntheticDrive drive;
-    for (double t = 30; t < 60; t += 0.1) {
+    for (double t = 0; t < drive.loopSeconds(); t += 0.1) {
         const DriveState s = drive.At(t);
         if (std::fabs(s.lateralVelocity) > 3.0)
             return s;
     }
     ADD_FAILURE() << "no slide";
-    return drive.At(45);
+    return drive.At(0);
 }
 
 // The older datagram carries the gear as the game the player stands for sends it, so the adapter's
