@@ -135,15 +135,16 @@ std::vector<std::string> CheckSettingDocument(const IniDocument& doc) {
         }
         if (def->encoding == KeyEncoding::Int && !IsWholeNumber(e.value)) {
             warnings.push_back(Where(e) + "=" + e.value + " is not a whole number and reads as " +
-                               *plain);
+                               *plain + " (" + std::string(def->meaning) + ")");
             continue;
         }
         if (def->encoding == KeyEncoding::Int) {
             auto encoded = EncodePlainValue(*def, e.key, *plain);
             if (!encoded.stored)
-                warnings.push_back(
-                    Where(e) + "=" + *plain + " is out of range (" + RangeText(*def) + ")" +
-                    (def->name == "BOUDRATE" ? ": the board does not use this rate" : ""));
+                warnings.push_back(Where(e) + "=" + *plain + " is out of range (" +
+                                   RangeText(*def) + ")" +
+                                   (def->name == "BOUDRATE" ? ": the board does not use this rate"
+                                                            : ": " + std::string(def->meaning)));
         }
     }
     return warnings;

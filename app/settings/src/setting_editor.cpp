@@ -19,21 +19,30 @@ bool SplitSettingName(std::string_view name, std::string& section, std::string& 
     return true;
 }
 
+std::string UnknownSettingName(const std::string& section, const std::string& key) {
+    // A section a letter or two off a fixed one would be taken for a game's section.
+    std::vector<std::string> fixed(FixedSettingSections().begin(), FixedSettingSections().end());
+    if (std::string near = NearestName(section, fixed); !near.empty())
+        return "section " + section + " is not read: did you mean " + near + "." + key + "?";
+    if (FindKeyDef(section, key) != nullptr)
+        return {};
+    std::vector<std::string> known;
+    for (const KeyDef& k : SettingIniKeys())
+        known.push_back(std::string(k.name));
+    std::string near = NearestName(key, known);
+    return section + "." + key + " is not a key the program reads" +
+           (near.empty() ? "" : ": did you mean " + near + "?");
+}
+
 std::string SetPlainValue(const std::filesystem::path& file, std::string_view assignment) {
     size_t eq = assignment.find('=');
     std::string section, key;
     if (eq == std::string_view::npos || !SplitSettingName(assignment.substr(0, eq), section, key))
         return "expected SECTION.KEY=VALUE, got " + std::string(assignment);
     std::string_view plain = assignment.substr(eq + 1);
+    if (std::string unknown = UnknownSettingName(section, key); !unknown.empty())
+        return unknown;
     const KeyDef* def = FindKeyDef(section, key);
-    if (def == nullptr) {
-        std::vector<std::string> known;
-        for (const KeyDef& k : SettingIniKeys())
-            known.push_back(std::string(k.name));
-        std::string near = NearestName(key, known);
-        return section + "." + key + " is not a key the program reads" +
-               (near.empty() ? "" : ": did you mean " + near + "?");
-    }
     EncodeResult encoded = EncodePlainValue(*def, key, plain);
     if (!encoded.stored)
         return encoded.error;

@@ -14,6 +14,7 @@ namespace settings {
 namespace {
 
 using E = KeyEncoding;
+constexpr std::string_view kMain = "MAIN_SETTING";
 constexpr std::string_view kCom = "COM_SETTING";
 constexpr std::string_view kAct = "ACTUATOR_SETTING";
 constexpr std::string_view kSafety = "RIG_SAFETY";
@@ -37,6 +38,15 @@ constexpr KeyDef Dbl(std::string_view n, std::string_view d, std::string_view me
 }
 
 constexpr KeyDef kKeys[] = {
+    Int(kMain, "USE_USERMOTION", 0, 1, "0", "", "1 applies the vehicle-specific user motions"),
+    Int(kMain, "USE_LOG", 0, 1, "0", "",
+        "1 writes the log YYYYMMDDlog.log in the settings folder: status changes with their "
+        "reasons and the settings warnings (moved to .old at 1 MiB)"),
+    Int(kMain, "DEBUG", 0, 1, "0", "", "1 turns on the debug mode"),
+    {kMain, "PLUGSETUPEXE", 0, 0, E::String, false, 0, 0, "plugsetup", "",
+     "file name, in the program folder, of the plug-in installer"},
+    {kMain, "FWUPEXE", 0, 0, E::String, false, 0, 0, "fwflash0", "",
+     "file name, in the program folder, of the firmware updater"},
     Int(kCom, "TYPE", 0, 3, "0", "", "transport: 0 serial, 1 TCP/IP, 2 EtherCAT, 3 Motionnet"),
     AnyInt(kCom, "BOUDRATE", "0", "baud",
            "serial baud rate (the file's own spelling); 0 chooses 250000 or 1000000 by trying "
@@ -137,7 +147,7 @@ constexpr KeyDef kKeys[] = {
            "program ends or the game quits; -1 = the axis's centre"),
 };
 
-constexpr std::array<std::string_view, 3> kFixedSections{kCom, kAct, kSafety};
+constexpr std::array<std::string_view, 4> kFixedSections{kMain, kCom, kAct, kSafety};
 constexpr std::array<int, 2> kBaudRates{250000, 1000000};
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -258,7 +268,8 @@ EncodeResult EncodePlainValue(const KeyDef& def, std::string_view key, std::stri
     auto refuse = [&] {
         return EncodeResult{std::nullopt, std::string(key) + "=" + std::string(plain) +
                                               " is not valid: " + std::string(key) + " takes " +
-                                              RangeText(def)};
+                                              RangeText(def) + " (" + std::string(def.meaning) +
+                                              ")"};
     };
     switch (def.encoding) {
         case E::Int: {

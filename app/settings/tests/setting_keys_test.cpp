@@ -4,6 +4,7 @@
 #include "settings/setting_keys.h"
 #include "settings/hardware_setting_files.h"
 #include "settings/ini_document.h"
+#include "settings/main_setting.h"
 #include "settings/setting_check.h"
 #include "settings/setting_editor.h"
 #include "temp_folder.h"
@@ -60,8 +61,11 @@ TEST(SettingKeysTest, EveryKeyTheRecordsWriteIsKnownAndTheDefaultsPassTheCheck) 
     CIniFileActuatorSetting actuator;
     ASSERT_EQ(com.BuildPath(folder.path()), 1);
     ASSERT_EQ(actuator.BuildPath(folder.path()), 1);
+    CIniFileMainSetting main;
+    ASSERT_EQ(main.BuildPath(folder.path()), 1);
     ASSERT_EQ(com.Save(DefaultComSetting()), 1);
     ASSERT_EQ(actuator.Save(DefaultActuatorSetting()), 1);
+    ASSERT_EQ(main.SaveUseUserMotion(1), 1);
     IniDocument doc = IniDocument::Parse(ReadBytes(folder.path() / "Setting.ini"));
     ASSERT_GT(doc.Entries().size(), 200u);
     for (const auto& e : doc.Entries())
@@ -128,7 +132,10 @@ TEST(SettingKeysTest, SetRefusesUnknownKeysAndValuesOutsideTheirRangeWithoutWrit
         {"ACTUATOR_SETTING.OM=7", "OM takes 1-5"},
         {"COM_SETTING.TCP_IP=127.0.0", "TCP_IP takes IPv4 address"},
         {"f1_2020.exe.BODY_RATE_FR=fast", "BODY_RATE_FR takes any number"},
-        {"COM_SETTING.TYPE=tcp", "TYPE takes 0-3"},
+        {"COM_SETTING.TYPE=tcp",
+         "TYPE takes 0-3 (transport: 0 serial, 1 TCP/IP, 2 EtherCAT, 3 Motionnet)"},
+        {"COM_SETING.TYPE=1", "section COM_SETING is not read: did you mean COM_SETTING.TYPE?"},
+        {"MAIN_SETTING.USE_LOG=2", "USE_LOG takes 0-1"},
         {"TYPE=1", "expected SECTION.KEY=VALUE"},
     };
     TempFolder folder;
@@ -156,12 +163,15 @@ TEST(SettingKeysTest, CheckNamesEveryHandEditingMistakeOnce) {
         {"[COM_SETTING]\nTCP_IP=127.0.0.2\n", "is written plainly but is stored encoded"},
         {"[COM_SETTING]\nTCP_IP=0200007F82\n", "fails its checksum"},
         {"[f1_2020.exe]\nBODY_RATE_FR=10.0\n", "is written plainly but is stored encoded"},
-        {"[COM_SETTING]\nTYPE=tcp\n", "TYPE=tcp is not a whole number and reads as 0"},
+        {"[COM_SETTING]\nTYPE=tcp\n",
+         "TYPE=tcp is not a whole number and reads as 0 (transport: 0 serial, 1 TCP/IP"},
         {"[COM_SETTING]\nTYPE=9\n", "TYPE=9 is out of range (0-3)"},
         {"[ACTUATOR_SETTING]\nOM=7\n", "OM=7 is out of range (1-5)"},
         {"[COM_SETING]\nTYPE=1\n", "section [COM_SETING] is not read: did you mean [COM_SETTING]?"},
         {"[COM_SETTING]\nTYPE=1\n[COM_SETTING]\nTYPE=0\n", "only the first is read"},
         {"[f1_2020.exe]\nSHIFTSHOCK_VALID=1\nGAME_PORT=20777\n", nullptr},
+        {"[MAIN_SETTING]\nUSE_LOGG=1\n", "did you mean USE_LOG?"},
+        {"[MAIN_SETTING]\nUSE_LOG=1\nPLUGSETUPEXE=plugsetup\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,18 @@ int Get(const std::string& path, std::string_view name) {
     const KeyDef* def = FindKeyDef(section, key);
     auto doc = ReadDocument(path);
     auto stored = doc ? doc->Find(section, key) : std::nullopt;
+    // A name the program does not read is said so; a game's section may hold keys the table
+    // does not list, so one found there is shown as stored.
+    const std::vector<std::string> fixed(FixedSettingSections().begin(),
+                                         FixedSettingSections().end());
+    bool gameSection = NearestName(section, fixed).empty();
+    for (const std::string& s : fixed)
+        gameSection = gameSection && platform::LowerKey(s) != platform::LowerKey(section);
+    if (std::string unknown = UnknownSettingName(section, key);
+        !unknown.empty() && !(gameSection && stored)) {
+        std::fprintf(stderr, "%s\n", unknown.c_str());
+        return 1;
+    }
     if (!stored || stored->empty()) {
         std::printf("%s (not set; default %s)\n", std::string(name).c_str(),
                     def ? std::string(def->defaultText).c_str() : "unknown");
