@@ -7,9 +7,11 @@
 #     WAYLAND_DISPLAY), else its console front end (rigCTL-console),
 # with the settings of scripts/demo-settings.txt in a throw-away folder (your own
 # ~/.config/Norvak/ORMIX is not touched). The console prints every status change until the rows
-# reach "Data send: OK"; the window shows them on its status tab. Every two seconds a line shows
-# how many actuator frames the simulator has decoded and the latest position of each axis; at
-# the end a line gives each axis's lowest and highest position. Ctrl-C stops everything cleanly.
+# reach "Data send: OK", then its actuator gauge every second (one bar per actuator: + centre,
+# p park, # target); the window shows the rows on its status tab and its actuator view moves
+# with the drive. Every two seconds a line shows how many actuator frames the simulator has
+# decoded and the latest position of each axis; at the end a line gives each axis's lowest and
+# highest position. Ctrl-C stops everything cleanly.
 #
 # Options (environment): DEMO_SECONDS=N stops by itself after N seconds (0 = run until Ctrl-C);
 # DEMO_SKIP_BUILD=1 uses the existing build; DEMO_BUILD_DIR=DIR takes the programs from DIR/bin.
@@ -105,7 +107,7 @@ if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$bin/rig
 fi
 
 echo "== control program (console front end); Ctrl-C to stop"
-console=("$bin/rigCTL-console")
+console=("$bin/rigCTL-console" --gauge)
 if [ "${DEMO_SECONDS:-0}" != 0 ]; then
     XDG_CONFIG_HOME="$demo_dir/config" timeout -s INT "$DEMO_SECONDS" "${console[@]}" </dev/null || true
 else

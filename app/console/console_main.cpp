@@ -1,13 +1,16 @@
 // rigCTL-console: the control program without windows, for a rig run from a small Linux box or
 // over SSH. Same start-up, same core; every status-row and main-state change is printed as a
 // time-stamped line. Commands on standard input: s (emergency stop / resume), k (park; s
-// resumes), r (reconnect), p (pause / resume), q (quit).
+// resumes), v (actuator gauge on / off; --gauge starts with it on), r (reconnect), p (pause /
+// resume), q (quit).
 // Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
 // orderly way.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "console_output.h"
 #include "core/control_program.h"
 #include "core/front_end_options.h"
 #include "core/hot_keys.h"
@@ -27,18 +30,25 @@ void Usage() {
     std::fprintf(
         stderr,
         "usage: rigCTL-console [--settings-dir DIR] [--program-dir DIR] [--instance NAME]\n"
+        "                      [--gauge]\n"
         "  --settings-dir DIR  settings folder instead of ~/.config/Norvak/ORMIX\n"
         "  --program-dir DIR   folder with addon/ and Language/ (default: beside "
         "this program)\n"
         "  --instance NAME     run a separate copy: its own instance lock and remote-setting\n"
         "                      block (two rigs on one machine, tests)\n"
-        "commands while running: s emergency stop/resume, k park, r reconnect, "
-        "p pause/resume, q quit\n");
+        "  --gauge             print the actuator gauge as a line every second (v on a\n"
+        "                      terminal shows it in place)\n"
+        "commands while running: s emergency stop/resume, k park, v actuator gauge on/off,\n"
+        "  r reconnect, p pause/resume, q quit\n");
+}
+
+console::ConsoleOutput& Output() {
+    static console::ConsoleOutput output(platform::StandardOutputIsTerminal());
+    return output;
 }
 
 void Print(const std::string& line) {
-    std::printf("%s %s\n", console::TimeStamp().c_str(), line.c_str());
-    std::fflush(stdout);
+    Output().Line(line);
 }
 
 // Pausing ends the run: say what that did to the rig.
@@ -81,18 +91,26 @@ int main(int argc, char** argv) {
     platform::MessageQueue queue;
 
     Print(
-        "rigCTL-console starting (s emergency stop/resume, r reconnect, p pause/resume, q "
-        "quit)");
+        "rigCTL-console starting (s emergency stop/resume, v actuator gauge, r reconnect, p "
+        "pause/resume, q quit)");
     const bool settingsOk = program.Startup(queue.handle());
     console::StatusView view(program.language(), program.RunComType());
     if (!settingsOk)
         Print("settings could not be read: the run loop is not started");
 
+    console::GaugeDisplay gauge(Output(), program.operation().actuatorView());
+    if (opt.gauge) {
+        gauge.UseLines();  // a line every second, also on a terminal
+        gauge.SetOn(true, platform::NowMs());
+    }
+
     bool quit = false;
     bool stdinOpen = true;
     core::HotKeyDecoder hotKeys;
     while (!quit) {
-        const platform::ConsoleEvents ev = platform::WaitForConsole(*signals, stdinOpen, 20);
+        const int gaugeDue = gauge.MsUntilDue(platform::NowMs());
+        const platform::ConsoleEvents ev = platform::WaitForConsole(
+            *signals, stdinOpen, gaugeDue >= 0 ? std::min(gaugeDue, 20) : 20);
         if (ev.stopRequested) {
             Print(signals->StopReason() + " received: stopping");
             quit = true;
@@ -107,6 +125,9 @@ int main(int argc, char** argv) {
                     break;
                 case 'k':
                     program.emergencyStop().Park("console");
+                    break;
+                case 'v':
+                    gauge.SetOn(!gauge.on(), platform::NowMs());
                     break;
                 case 'r':
                     Print("reconnect");
@@ -123,6 +144,7 @@ int main(int argc, char** argv) {
                     break;
             }
         }
+        gauge.Poll(platform::NowMs());
         for (const std::string& line : view.Due(platform::NowMs()))
             Print("step " + line);
         for (const platform::Message& m : queue.Drain()) {

@@ -19,6 +19,7 @@
 
 #include <ormcs/ormcs.h>
 
+#include "actuator_panel.h"
 #include "core/status_messages.h"
 #include "lang_text.h"
 #include "platform/clock.h"
@@ -117,6 +118,10 @@ void MainWindow::BuildForm() {
     layout->addLayout(stopRow);
     OnEmergencyStop(false);
 
+    // The live actuator view, also in sight on every tab while the rig runs.
+    actuatorPanel_ = new ActuatorPanel(program_.operation().actuatorView(), central);
+    layout->addWidget(actuatorPanel_);
+
     auto* group = new QGroupBox(central);
     group->setObjectName(QStringLiteral("idc1156"));
     auto* grid = new QGridLayout(group);
@@ -190,7 +195,7 @@ void MainWindow::BuildForm() {
     connect(userMotion, &QPushButton::clicked, this, [this] { UserMotionSetting(); });
     connect(edit, &QPushButton::clicked, this, [this] { EditUserMotions(); });
     connect(plugin, &QPushButton::clicked, this, [this] { Post(core::WM_RIG_PLUGIN_SETUP); });
-    resize(560, 600);
+    resize(560, 690);  // the status rows and the actuator view without scrolling
 }
 
 void MainWindow::BuildTray() {
@@ -380,6 +385,8 @@ void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l)
 }
 
 void MainWindow::OnMainState(int state) {
+    // Every start and end of a run posts a main state.
+    actuatorPanel_->SetRunning(program_.running());
     VehicleInfo game{};
     program_.registry().GetCurrentGame(game);
     const std::u16string_view title = platform::FixedView(game.gameTitle);

@@ -30,6 +30,7 @@ class QTabWidget;
 
 namespace rigwin {
 
+class ActuatorPanel;
 class AddonPage;
 class SettingPage;
 class StatusPage;
@@ -82,6 +83,8 @@ class MainWindow final : public QMainWindow {
     QMenu* trayMenu() const { return trayMenu_; }
     /// What the status model holds (tests and screenshots).
     const core::StatusModel& statusModel() const { return status_; }
+    /// The live actuator view.
+    ActuatorPanel* actuatorPanel() const { return actuatorPanel_; }
 
     /// A request that came over the instance socket.
     void OnLocalCommand(LocalCommand command);
@@ -140,6 +143,7 @@ class MainWindow final : public QMainWindow {
     QLabel* mainLine_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QLabel* stopLine_ = nullptr;
+    ActuatorPanel* actuatorPanel_ = nullptr;
     QComboBox* games_ = nullptr;
     QComboBox* userMotions_ = nullptr;
     QCheckBox* useUserMotion_ = nullptr;

@@ -28,4 +28,8 @@ ConsoleEvents WaitForConsole(const TerminationSignals& stop, bool readInput, int
     return ev;
 }
 
+bool StandardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace platform

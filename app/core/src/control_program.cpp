@@ -129,6 +129,7 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
              check(engine_.SetActuatorSetting(&actuator) != -1,
                    "the motion engine refused the actuator settings");
         operation_.SetFramesPerTick(FramesPerTick(actuator));
+        operation_.SetActuatorLayout(actuator);
     }
     ok = ok && check(registry_.LoadUserMotions(),
                      "the user motions in " + settingsFolder.string() + " could not be read");

@@ -16,6 +16,8 @@ bool ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out, OtherArgu
             out.programDir = argv[++i];
         } else if (a == "--instance" && hasValue) {
             out.instance = argv[++i];
+        } else if (a == "--gauge") {
+            out.gauge = true;
         } else if (a == "--help" || a == "-h" || others == OtherArguments::Refuse) {
             return false;
         }

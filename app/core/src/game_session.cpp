@@ -170,7 +170,7 @@ void GameSession::Lose() {
 
 bool GameSession::Tick(const BoardInfo& board, bool firstTick) {
     CollectSaves();
-    if (match_.kind == kMatchPrivateAxis || match_.kind == kMatchPublicAxis)
+    if (followsAxes())
         return TickAxis();
     return TickPhysics(board, firstTick || needApply_);
 }

@@ -36,6 +36,13 @@ int FramesPerTick(const ActuatorSetting& layout) {
     return frames;
 }
 
+std::span<const int> LayoutSlots(int om) {
+    if (om < 1 || om > 5)
+        return {};
+    const TypeSlots& t = kTypeSlots[om];
+    return {t.slots, static_cast<std::size_t>(t.count)};
+}
+
 int FrameBytes(char firstVersionChar) {
     // Compared as a signed character, as the library does.
     return static_cast<signed char>(firstVersionChar) >= static_cast<signed char>('6')

@@ -63,6 +63,8 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     env.framesPerTick = framesPerTick_;
     env.statusLog = statusLog_;
     env.actuatorType = actuatorType_;
+    env.view = &view_;
+    env.viewLayout = ActuatorViewOfLayout(layout_, park_);
     try {
         thread_ = std::thread(&CProcessOperation::RunThread, this, std::move(env));
     } catch (const std::system_error&) {

@@ -58,7 +58,8 @@ RunMachine::RunMachine(EngineApi& engine, AddonRegistry& registry, RemoteSetting
       env_(std::move(env)),
       status_(env_.owner, env_.reasons, env_.lostMessages, env_.statusLog),
       session_(engine, registry, remote, env_, status_, internal_),
-      registry_(registry) {}
+      registry_(registry),
+      view_(env_.viewLayout) {}
 
 uint64_t RunMachine::Elapsed(int slot) const {
     return platform::NowMs() - slots_[slot];
@@ -126,6 +127,8 @@ void RunMachine::HoldForEmergencyStop() {
     if (!(parking ? SendToRest() : engine_.SendControlMiconDefPos(&board_, 0) == 0))
         return;
     stopCentred_ = generation;
+    if (!parking)
+        PublishView(kViewStopped);  // SendToRest published the parked view
     if (env_.notice) {
         env_.notice(parking ? "park: actuators moving to their park positions, holding until "
                               "resumed"
@@ -152,7 +155,49 @@ bool RunMachine::SendToRest() {
     }
     if (any)
         engine_.SendPublicControlMiconActuator(park.axis);
+    const bool stopped = env_.stop != nullptr && env_.stop->engaged();
+    PublishView(kViewParked | (stopped ? kViewStopped : 0u));
     return true;
+}
+
+void RunMachine::PublishView(std::uint32_t state) {
+    if (env_.view == nullptr)
+        return;
+    const bool following = (state & kViewFollowing) != 0;
+    const bool physics = following && !session_.followsAxes();
+    if (physics) {
+        // The library records the last target of axes 1-7 (the position really sent, after
+        // its clamps and the slew limit); axis 8 has no record.
+        engine_.GetStateControlMiconEX(&viewState_, &viewSlaves_);
+    }
+    for (int k = 0; k < kViewAxes; ++k) {
+        ActuatorViewAxis& a = view_.axis[k];
+        if ((a.flags & kViewAxisPresent) == 0)
+            continue;
+        if (!following) {
+            a.target = (state & kViewParked) != 0 ? a.park : a.centre;
+            a.flags |= kViewAxisTargetKnown;
+        } else if (physics) {
+            if (k < kViewAxes - 1) {
+                a.target = viewState_.axis[k].target;
+                a.flags |= kViewAxisTargetKnown;
+            } else {
+                a.flags &= ~std::uint32_t{kViewAxisTargetKnown};
+            }
+        } else {
+            // Axis commands: the library clips the target to the stroke; an axis left alone
+            // keeps its last target.
+            const AxisCommand& c = session_.axes().axis[k];
+            if (c.enabled != 0) {
+                a.target = static_cast<std::int32_t>(
+                    std::min<std::uint32_t>(c.target, static_cast<std::uint32_t>(a.strokeMax)));
+                a.flags |= kViewAxisTargetKnown;
+            }
+        }
+    }
+    view_.state = state;
+    view_.publishedMs = platform::NowMs();
+    env_.view->Publish(view_);
 }
 
 void RunMachine::Begin() {
@@ -568,6 +613,7 @@ bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, int retryState, i
         return false;
     }
     failures_ = 0;
+    PublishView(kViewFollowing);
     if (firstTick && !slowLinkReported_)
         CheckLineCapacity();
     if (!motionRunningReported_) {
@@ -603,7 +649,8 @@ int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {
     // The game still runs but delivers nothing: send the actuators home now and then.
     if (Elapsed(homeSlot) >= 5000) {
         Restart(homeSlot);
-        engine_.SendControlMiconDefPos(&board_, 0);
+        if (engine_.SendControlMiconDefPos(&board_, 0) == 0)
+            PublishView(0);
     }
     failures_ = 0;
     return retryState;

@@ -127,6 +127,8 @@ class RunFixture : public ::testing::Test {
         env.notice = [this](std::string_view text) { notices_.emplace_back(text); };
         env.framesPerTick = framesPerTick_;
         env.actuatorType = actuatorType_;
+        env.view = &view_;
+        env.viewLayout = ActuatorViewOfLayout(layout_, park_);
         machine_ = std::make_unique<RunMachine>(engine_, registry_, *remote_, env);
         machine_->Begin();
     }
@@ -188,6 +190,13 @@ class RunFixture : public ::testing::Test {
             n += m.msg == msg;
         return n;
     }
+    static ActuatorSetting TwoAxisLayout() {
+        ActuatorSetting a{};
+        a.OM = kActuatorType2Axis;
+        a.slot[31] = ActuatorSlot{1, 5000, 10000, 0, 0, 0, 0, 31};
+        a.slot[32] = ActuatorSlot{2, 2500, 5000, 1000, 0, 0, 0, 32};
+        return a;
+    }
     static ComSetting Serial(int baud = 0) {
         ComSetting c{};
         c.TYPE = kComTypeSerial;
@@ -221,6 +230,9 @@ class RunFixture : public ::testing::Test {
     EmergencyStop stop_;
     std::array<std::int32_t, 8> park_ = {-1, -1, -1, -1, -1, -1, -1, -1};
     int framesPerTick_ = 0;
+    /// Two actuators on axes 1 and 2 (the 2-axis layout's seat slots), for the live view.
+    ActuatorSetting layout_ = TwoAxisLayout();
+    ActuatorViewChannel view_;
     std::u16string password_ = u"secret";
     CountingEscape escape_;
     std::unique_ptr<RunMachine> machine_;

@@ -42,6 +42,8 @@ class ScriptedEngine final : public EngineApi {
     int setStates = 0;
     BodySetting lastBody{};
     int sends = 0;
+    /// What GetStateControlMiconEX reports (the last targets of axes 1-7).
+    ControllerState controllerState{};
     int axisSends = 0;
     int internalSends = 0;
     int udpCreates = 0;
@@ -129,7 +131,11 @@ class ScriptedEngine final : public EngineApi {
             commands += 'a';
         return sendResult;
     }
-    int GetStateControlMiconEX(ControllerState*, SlaveTable*) override { return 1; }
+    int GetStateControlMiconEX(ControllerState* state, SlaveTable*) override {
+        if (state != nullptr)
+            *state = controllerState;
+        return 1;
+    }
     int SendInternal(int, const InternalOutRecord*) override {
         ++internalSends;
         return 1;

@@ -15,12 +15,15 @@
 #include <filesystem>
 #include <string>
 
+#include "actuator_panel.h"
+#include "core/actuator_view.h"
 #include "core/control_program.h"
 #include "core/status_messages.h"
 #include "main_window.h"
 #include "platform/message_registry.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "settings/hardware_setting_files.h"
 
 namespace fs = std::filesystem;
 using namespace core;
@@ -63,6 +66,17 @@ int main(int argc, char** argv) {
     key.copy(game.gameKey, key.size());
     title.copy(game.gameTitle, title.size());
     program.registry().SetCurrentGame(game);
+    // The live actuator view in mid-corner under braking, on the factory 7-axis layout with
+    // the seat actuators (axes 5 and 6) parking at their lowest position.
+    ActuatorViewSnapshot view =
+        ActuatorViewOfLayout(settings::DefaultActuatorSetting(), {-1, -1, -1, -1, 0, 0, -1, -1});
+    const std::int32_t targets[8] = {1700, 1900, 3400, 3150, 3900, 900, 6300, 0};
+    for (int k = 0; k < kViewAxes; ++k) {
+        view.axis[k].target = targets[k];
+        view.axis[k].flags |= kViewAxisTargetKnown;
+    }
+    view.state = kViewFollowing;
+    program.operation().actuatorViewWhileStopped().Publish(view);
     const platform::TargetHandle t = window.target();
     platform::PostMessage(t, WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
     platform::PostMessage(t, WM_RIG_STEP_STATE, kStepProcessStart, kStateOk);
@@ -87,6 +101,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
             ++failures;
         }
+    }
+    const QString panelFile = QString::fromStdString((out / "actuator_view.png").string());
+    if (!window.actuatorPanel()->grab().save(panelFile)) {
+        std::fprintf(stderr, "cannot write %s\n", panelFile.toLocal8Bit().constData());
+        ++failures;
     }
     window.close();
     fs::remove_all(settings);

@@ -17,4 +17,7 @@ struct ConsoleEvents {
 /// first. With `readInput` false only the stop request is waited for (after the input ended).
 ConsoleEvents WaitForConsole(const TerminationSignals& stop, bool readInput, int timeoutMs);
 
+/// True when standard output is a terminal (not a file, pipe or log).
+bool StandardOutputIsTerminal();
+
 }  // namespace platform

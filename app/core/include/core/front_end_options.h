@@ -8,11 +8,13 @@
 
 namespace core {
 
-/// `--settings-dir DIR`, `--program-dir DIR` and `--instance NAME` (see core/instance_names.h).
+/// `--settings-dir DIR`, `--program-dir DIR` and `--instance NAME` (see core/instance_names.h);
+/// `--gauge` makes the console print its actuator gauge every second (the window ignores it).
 struct FrontEndOptions {
     std::string instance;
     std::string programDir;
     std::string settingsDir;
+    bool gauge = false;
 };
 
 /// What happens to arguments that are not ours: the window leaves them to its toolkit

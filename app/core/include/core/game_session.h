@@ -50,6 +50,12 @@ class GameSession {
     bool addonInitialised() const { return initialised_; }
     /// The game being served (valid from a successful search).
     const GameMatch& match() const { return match_; }
+    /// True when the game's addon hands over axis commands instead of physics samples.
+    bool followsAxes() const {
+        return match_.kind == kMatchPrivateAxis || match_.kind == kMatchPublicAxis;
+    }
+    /// The axis commands of the last axis tick.
+    const AxisData& axes() const { return axes_; }
     /// The game's sampling period in ms (never negative).
     int samplingMs() const;
 

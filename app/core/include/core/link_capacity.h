@@ -3,6 +3,7 @@
 /// sampling period, and the line the run reports when it cannot.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include <ormcs/actuator_setting.h>
@@ -12,6 +13,10 @@ namespace core {
 /// Frames the library sends per tick for the layout's actuator type (the type's slots that
 /// have an axis); 0 for an unknown type.
 int FramesPerTick(const ActuatorSetting& layout);
+
+/// The slots the library commands per tick for actuator type `om` (its centring list); empty
+/// for an unknown type.
+std::span<const int> LayoutSlots(int om);
 
 /// Bytes of one frame for a board whose version starts with @p firstVersionChar (the current
 /// frame carries one more digit than the legacy one).

@@ -72,6 +72,15 @@ class CProcessOperation {
     void SetParkPositions(const std::array<std::int32_t, 8>& park) { park_ = park; }
     /// Actuator frames of one tick with the layout handed to the library, for later runs.
     void SetFramesPerTick(int frames) { framesPerTick_ = frames; }
+    /// The actuator layout handed to the library, for the live view of later runs (strokes,
+    /// centres; with the park positions). Set before Start.
+    void SetActuatorLayout(const ActuatorSetting& layout) { layout_ = layout; }
+    /// What the actuators were last told, published by the run thread; readable from any
+    /// thread, also between runs (the last publication stays).
+    const ActuatorViewChannel& actuatorView() const { return view_; }
+    /// The same for publishing while no run is going: pictures of the window and tests show
+    /// a made-up view without a rig. Never while a run is going (one writer at a time).
+    ActuatorViewChannel& actuatorViewWhileStopped() { return view_; }
 
     /// Motion output allowed (cleared while motion dialogs are open).
     void SetMotionEnabled(bool on) {
@@ -103,6 +112,8 @@ class CProcessOperation {
     std::atomic<int> stop_{0};
     std::atomic<int> motionEnabled_{1};
     int framesPerTick_ = 0;
+    ActuatorSetting layout_{};
+    ActuatorViewChannel view_;
     platform::DeadlineSleeper sleeper_;  ///< the run thread's sleep; Stop() wakes it
     RunEndSummary lastEnd_;              ///< the run thread's last word, read after joining it
     std::thread thread_;

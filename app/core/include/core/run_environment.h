@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/actuator_view.h"
 #include "core/emergency_stop.h"
 #include "core/status_reasons.h"
 #include "platform/message_registry.h"
@@ -64,6 +65,10 @@ struct RunEnvironment {
     StatusLog* statusLog = nullptr;
     /// `OM` of the actuator settings, named when the engine computes no frame for it.
     int actuatorType = 2;
+    /// Where the run publishes what the actuators were last told (not owned; may be null),
+    /// and the layout's fixed part of that view (strokes, centres, park positions).
+    ActuatorViewChannel* view = nullptr;
+    ActuatorViewSnapshot viewLayout{};
 };
 
 /// Posts the run's status messages to its owner (nothing when there is none). A message the

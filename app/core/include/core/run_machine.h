@@ -73,6 +73,9 @@ class RunMachine {
     /// The rig at rest: every actuator to its centre, then the axes with a park position to
     /// that position, all with the slow motion. True when the link took the return to centre.
     bool SendToRest();
+    /// Publishes the view: after a tick the targets the engine sent, else the rest positions
+    /// (`state` says which). Never allocates or waits.
+    void PublishView(std::uint32_t state);
 
     void SerialTcpState();
     void EtherCatState();
@@ -139,6 +142,9 @@ class RunMachine {
 
     ControllerState controllerState_{};
     SlaveTable slaveTable_{};
+    ActuatorViewSnapshot view_{};  ///< the view being published (fixed part from the layout)
+    ControllerState viewState_{};  ///< the engine's last targets, read for the view
+    SlaveTable viewSlaves_{};
 };
 
 }  // namespace core
