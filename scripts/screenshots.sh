@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the main window on each tab (and its actuator view alone) into docs/screenshots/*.png
-# under a virtual X server, so reviewers see the program without running it. Run again whenever the window changes.
+# under a virtual X server, so reviewers see the program without running it. Run again whenever
+# the window changes.
 #   scripts/screenshots.sh [BUILD_DIR]   (default build-ci; configured already)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
