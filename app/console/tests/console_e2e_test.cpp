@@ -245,10 +245,16 @@ TEST_F(ConsoleE2E, EmergencyStopCentresHoldsAndResumes) {
     ASSERT_TRUE(WaitFor([&] { return CountOf(ReadFile(frames), "\n") > 200; }, 40)) << Console();
     ASSERT_TRUE(CentredAxes(LastFramePerAxis(ReadFile(frames))).empty());
     const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7};
+    // The actuator gauge, a line a second into the log: following, then stopped.
+    console->Send("v");
+    ASSERT_TRUE(WaitFor([&] { return Console().find(" follow 1") != std::string::npos; }, 10))
+        << Console();
 
     const size_t before = ReadFile(frames).size();
     console->Send("s");
     ASSERT_TRUE(WaitFor([&] { return Console().find("EMERGENCY STOP") != std::string::npos; }, 10))
+        << Console();
+    EXPECT_TRUE(WaitFor([&] { return Console().find(" stop   1") != std::string::npos; }, 10))
         << Console();
     ASSERT_TRUE(WaitFor(
         [&] { return CentredAxes(LastFramePerAxis(ReadFile(frames).substr(before))) == centring; },

@@ -185,8 +185,8 @@ void RunMachine::PublishView(std::uint32_t state) {
                 a.flags &= ~std::uint32_t{kViewAxisTargetKnown};
             }
         } else {
-            // Axis commands: the library clips the target to the stroke; an axis left alone
-            // keeps its last target.
+            // Axis commands (the library clips them to the stroke), shown within the range
+            // the bar spans; an axis left alone keeps its last target.
             const AxisCommand& c = session_.axes().axis[k];
             if (c.enabled != 0) {
                 a.target = static_cast<std::int32_t>(
