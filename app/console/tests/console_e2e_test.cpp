@@ -260,19 +260,26 @@ TEST_F(ConsoleE2E, EmergencyStopCentresHoldsAndResumes) {
         [&] { return CentredAxes(LastFramePerAxis(ReadFile(frames).substr(before))) == centring; },
         10))
         << Tail(ReadFile(frames), 2000);
-    // Held: two seconds later the last frame of every axis is still its return to the centre.
+    // Held: two seconds later the last frame of every axis is still its return to the centre,
+    // and nothing but the hold followed: at most one centring frame per axis for every second
+    // of waiting for the game (none here, the game runs). Counted from the moment every axis
+    // was centred, since the telemetry frames still on their way when `s` was typed depend on
+    // how busy the machine is.
+    const size_t centred = ReadFile(frames).size();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string after = ReadFile(frames).substr(before);
     EXPECT_EQ(CentredAxes(LastFramePerAxis(after)), centring) << Tail(after, 2000);
-    // Nothing but the return was sent after the stop: at most one centring frame per axis for
-    // every second of waiting for the game (none here, the game runs) and the stop itself.
-    EXPECT_LE(CountOf(after, "\n"), 8u * 2) << Tail(after, 2000);
+    const std::string held = ReadFile(frames).substr(centred);
+    EXPECT_LE(CountOf(held, "\n"), 8u * 2) << Tail(held, 2000);
 
-    const size_t held = ReadFile(frames).size();
+    const size_t beforeRelease = ReadFile(frames).size();
     console->Send("s");
     ASSERT_TRUE(WaitFor([&] { return Console().find("released") != std::string::npos; }, 10));
     EXPECT_TRUE(WaitFor(
-        [&] { return CentredAxes(LastFramePerAxis(ReadFile(frames).substr(held))).empty(); }, 20))
+        [&] {
+            return CentredAxes(LastFramePerAxis(ReadFile(frames).substr(beforeRelease))).empty();
+        },
+        20))
         << "telemetry is followed again";
     console->Send("q");
     EXPECT_EQ(console->Wait(15), 0);
