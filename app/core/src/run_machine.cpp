@@ -73,6 +73,11 @@ uint64_t RunMachine::DueAt(int slot, int64_t periodMs) const {
 
 uint64_t RunMachine::NextPassDueMs() const {
     const uint64_t now = platform::NowMs();
+    // A return to centre the link refused (a board still starting, a full link) is tried
+    // again in a millisecond, whatever the state waits for: the stop must not wait for the
+    // next timed step, which may be a second away.
+    if (ReturnPending())
+        return now + 1;
     // Field buses count a pass without received data as a lost link: their passes stay one
     // millisecond apart, as the rule was made for.
     if (IsEtherCatState(state_) || IsMotionnetState(state_))
@@ -112,16 +117,19 @@ bool RunMachine::MotionEnabled() const {
     return env_.motionEnabled == nullptr || env_.motionEnabled->load(std::memory_order_relaxed);
 }
 
+bool RunMachine::ReturnPending() const {
+    return linkOpen_ && env_.stop != nullptr && env_.stop->engaged() &&
+           stopCentred_ != env_.stop->generation();
+}
+
 void RunMachine::HoldForEmergencyStop() {
     if (!linkOpen_) {
         stopCentred_ = 0;  // a new link gets the return again
         return;
     }
-    if (env_.stop == nullptr || !env_.stop->engaged())
+    if (!ReturnPending())
         return;
     const std::uint32_t generation = env_.stop->generation();
-    if (stopCentred_ == generation)
-        return;
     // Tried on every pass until the link takes it: a board that is still starting may refuse.
     const bool parking = env_.stop->parking();
     if (!(parking ? SendToRest() : engine_.SendControlMiconDefPos(&board_, 0) == 0))

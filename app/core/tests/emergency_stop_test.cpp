@@ -3,6 +3,8 @@
 // exists is carried out as soon as one opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "run_fixture.h"
 
 namespace core {
@@ -99,6 +101,62 @@ TEST_F(EmergencyStopTest, EngagedWithoutALinkCentresAsSoonAsOneOpens) {
         machine_.reset();
         engine_ = ScriptedEngine{};
         engine_.recordCommands = true;
+    }
+}
+
+// A board that refuses the return for a while (still starting, its link full): the run, which
+// otherwise sleeps until its next timed step, tries again every millisecond until the link
+// takes it, and then sends it no second time for the same stop.
+TEST_F(EmergencyStopTest, AReturnTheLinkRefusesIsRetriedEveryMillisecondAndTakenOnce) {
+    struct Case {
+        const char* name;
+        bool park;
+        const char* taken;  ///< the commands of the return the link takes
+    } cases[] = {{"stop", false, "c"}, {"park", true, "ca"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        park_[0] = c.park ? 0 : -1;
+        GameProcess game(gameName_);
+        StartRun(Serial());
+        ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+        engine_.defPosResult = -1;
+        const int takenBefore = engine_.defPosTaken;
+        const std::size_t engaged = engine_.commands.size();
+        ASSERT_TRUE(c.park ? stop_.Park("test") : stop_.Engage("test"));
+        for (int i = 0; i < 5; ++i) {
+            machine_->Pass();
+            ASSERT_EQ(machine_->NextPassDueMs(), clock_.NowMs() + 1) << "attempt " << i;
+            clock_.Advance(1);
+        }
+        EXPECT_EQ(engine_.defPosTaken, takenBefore);
+        EXPECT_EQ(Since(engaged).find('a'), std::string::npos)
+            << "no park move before the centre is taken";
+        EXPECT_TRUE(notices_.empty()) << "nothing said before it is sent";
+
+        // Taken at the next attempt; then the run sleeps to its timers again.
+        engine_.defPosResult = 0;
+        const std::size_t mark = engine_.commands.size();
+        const uint64_t start = clock_.NowMs();
+        int passes = 0;
+        while (clock_.NowMs() - start < 3000) {
+            machine_->Pass();
+            ++passes;
+            if (passes == 1) {
+                EXPECT_EQ(Since(mark), c.taken) << "taken in the first pass after the refusal";
+            }
+            clock_.Set(std::max(machine_->NextPassDueMs(), clock_.NowMs()));
+        }
+        EXPECT_EQ(Since(mark), c.taken) << "one return per stop";
+        EXPECT_EQ(engine_.defPosTaken - takenBefore, 1);
+        EXPECT_LT(passes, 40) << "no pass every millisecond once the return is taken";
+        EXPECT_EQ(notices_.size(), 1u);
+
+        stop_.Release("test");
+        machine_->End();
+        machine_.reset();
+        engine_ = ScriptedEngine{};
+        engine_.recordCommands = true;
+        notices_.clear();
     }
 }
 

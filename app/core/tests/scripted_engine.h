@@ -39,6 +39,7 @@ class ScriptedEngine final : public EngineApi {
     int clears = 0;
     int defPos = 0;
     int defPosResult = 0;  ///< what centring returns (0 accepted, -1 refused)
+    int defPosTaken = 0;   ///< centring commands answered with 0 (taken by the link)
     int setStates = 0;
     BodySetting lastBody{};
     int sends = 0;
@@ -108,6 +109,8 @@ class ScriptedEngine final : public EngineApi {
             commands += 'c';
         if (onDefPos)
             onDefPos();
+        if (defPosResult == 0)
+            ++defPosTaken;
         return defPosResult;
     }
     int SetStateControlMicon(const BodySetting* b, const ChairSetting*, const BodyBaseSetting*,

@@ -70,6 +70,8 @@ class RunMachine {
     /// While the emergency stop is engaged: the return to centre, once per engagement and
     /// link, as soon as a link is open (also while connecting or searching a port).
     void HoldForEmergencyStop();
+    /// The stop is engaged on an open link that has not taken its return yet.
+    bool ReturnPending() const;
     /// The rig at rest: every actuator to its centre, then the axes with a park position to
     /// that position, all with the slow motion. True when the link took the return to centre.
     bool SendToRest();
