@@ -5,12 +5,14 @@
 // resume), q (quit).
 // Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
 // orderly way.
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console_output.h"
+#include "console_wake.h"
 #include "core/control_program.h"
 #include "core/front_end_options.h"
 #include "core/hot_keys.h"
@@ -107,10 +109,18 @@ int main(int argc, char** argv) {
     bool quit = false;
     bool stdinOpen = true;
     core::HotKeyDecoder hotKeys;
+    console::WakePlan wake;
+    const int queueWake = queue.wakeDescriptor();
     while (!quit) {
-        const int gaugeDue = gauge.MsUntilDue(platform::NowMs());
+        // Sleeps until input, a signal, a status message, a folded line's time or the gauge's
+        // next line: no wake-ups while nothing happens.
+        const uint64_t now = platform::NowMs();
+        int timeout = wake.TimeoutMs(now, view.NextDueMs(), queueWake >= 0);
+        const int gaugeDue = gauge.MsUntilDue(now);
+        if (gaugeDue >= 0 && (timeout < 0 || gaugeDue < timeout))
+            timeout = gaugeDue;
         const platform::ConsoleEvents ev = platform::WaitForConsole(
-            *signals, stdinOpen, gaugeDue >= 0 ? std::min(gaugeDue, 20) : 20);
+            *signals, stdinOpen, timeout, wake.WatchQueue(now) ? queueWake : -1);
         if (ev.stopRequested) {
             Print(signals->StopReason() + " received: stopping");
             quit = true;
@@ -147,7 +157,12 @@ int main(int argc, char** argv) {
         gauge.Poll(platform::NowMs());
         for (const std::string& line : view.Due(platform::NowMs()))
             Print("step " + line);
-        for (const platform::Message& m : queue.Drain()) {
+        std::vector<platform::Message> messages;
+        if (wake.WatchQueue(platform::NowMs())) {
+            messages = queue.Drain();
+            wake.Took(messages.size(), platform::NowMs());
+        }
+        for (const platform::Message& m : messages) {
             switch (m.msg) {
                 case core::WM_RIG_STEP_STATE:
                     // The row and a ticket for its reason share wParam.

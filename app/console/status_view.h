@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class StatusView {
                                        std::string_view reason = {});
     /// Folded lines due at `nowMs`.
     std::vector<std::string> Due(std::uint64_t nowMs);
+    /// When Due() next has a line (nothing while no line is folded).
+    std::optional<std::uint64_t> NextDueMs() const { return feed_.NextDueMs(); }
     /// Every folded line (at exit).
     std::vector<std::string> Flush(std::uint64_t nowMs);
 

@@ -7,12 +7,16 @@
 
 namespace platform {
 
-ConsoleEvents WaitForConsole(const TerminationSignals& stop, bool readInput, int timeoutMs) {
+ConsoleEvents WaitForConsole(const TerminationSignals& stop, bool readInput, int timeoutMs,
+                             int queueDescriptor) {
     ConsoleEvents ev;
-    pollfd fds[2] = {{readInput ? STDIN_FILENO : -1, POLLIN, 0},
-                     {stop.wakeDescriptor(), POLLIN, 0}};
-    ::poll(fds, 2, timeoutMs < 0 ? 0 : timeoutMs);
+    // poll() skips entries with a negative descriptor.
+    pollfd fds[3] = {{readInput ? STDIN_FILENO : -1, POLLIN, 0},
+                     {stop.wakeDescriptor(), POLLIN, 0},
+                     {queueDescriptor, POLLIN, 0}};
+    ::poll(fds, 3, timeoutMs < 0 ? -1 : timeoutMs);
     ev.stopRequested = stop.StopRequested();
+    ev.queueReady = (fds[2].revents & POLLIN) != 0;
     if (!readInput)
         return ev;
     if (fds[0].revents & POLLNVAL) {

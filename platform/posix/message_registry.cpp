@@ -1,5 +1,9 @@
 #include "platform/message_registry.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <shared_mutex>
 
@@ -63,7 +67,7 @@ bool PostMessage(TargetHandle handle, uint32_t msg, uintptr_t wparam, intptr_t l
     return target->post(msg, wparam, lparam);
 }
 
-MessageQueue::MessageQueue() : ring_(kCapacity) {
+MessageQueue::MessageQueue() : ring_(kCapacity), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     handle_ = RegisterTarget([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) {
         return Push({msg, wparam, lparam});
     });
@@ -71,6 +75,27 @@ MessageQueue::MessageQueue() : ring_(kCapacity) {
 
 MessageQueue::~MessageQueue() {
     UnregisterTarget(handle_);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+// The descriptor is only written when the queue stops being empty and only read when it
+// becomes empty again, both under the queue's lock: a burst of posts costs the poster one
+// system call, and the descriptor is readable exactly while there is something to take.
+void MessageQueue::SignalHolding() {
+    if (wakeFd_ < 0)
+        return;
+    const uint64_t one = 1;
+    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void MessageQueue::SignalEmpty() {
+    if (wakeFd_ < 0)
+        return;
+    uint64_t count = 0;
+    while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
 }
 
 bool MessageQueue::Push(const Message& m) {
@@ -81,7 +106,8 @@ bool MessageQueue::Push(const Message& m) {
             return false;
         }
         ring_[(head_ + count_) % ring_.size()] = m;
-        ++count_;
+        if (++count_ == 1)
+            SignalHolding();
     }
     ready_.notify_one();
     return true;
@@ -94,18 +120,22 @@ bool MessageQueue::WaitOne(Message& out, int timeoutMs) {
         return false;
     out = ring_[head_];
     head_ = (head_ + 1) % ring_.size();
-    --count_;
+    if (--count_ == 0)
+        SignalEmpty();
     return true;
 }
 
 std::vector<Message> MessageQueue::Drain() {
     std::lock_guard lock(mutex_);
     std::vector<Message> all;
+    if (count_ == 0)
+        return all;
     all.reserve(count_);
     for (; count_ != 0; --count_) {
         all.push_back(ring_[head_]);
         head_ = (head_ + 1) % ring_.size();
     }
+    SignalEmpty();
     return all;
 }
 

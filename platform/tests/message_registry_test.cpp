@@ -1,5 +1,7 @@
 #include "platform/message_registry.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -82,6 +84,33 @@ TEST(MessageRegistry, FullQueueRefusesPostsAndKeepsOrderAcrossWrapAround) {
     EXPECT_EQ(rest[MessageQueue::kCapacity - 4].msg, MessageQueue::kCapacity - 1);
     EXPECT_EQ(rest.back().msg, 100002u);
     EXPECT_FALSE(queue.WaitOne(m, 0));
+}
+
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+// The wake descriptor is readable exactly while messages wait, however they are taken.
+TEST(MessageRegistry, WakeDescriptorIsReadableWhileMessagesWait) {
+    MessageQueue queue;
+    const int fd = queue.wakeDescriptor();
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Readable(fd)) << "empty";
+    ASSERT_TRUE(PostMessage(queue.handle(), 1, 0, 0));
+    ASSERT_TRUE(PostMessage(queue.handle(), 2, 0, 0));
+    EXPECT_TRUE(Readable(fd));
+    Message m;
+    ASSERT_TRUE(queue.WaitOne(m, 0));
+    EXPECT_TRUE(Readable(fd)) << "one still waits";
+    ASSERT_TRUE(queue.WaitOne(m, 0));
+    EXPECT_FALSE(Readable(fd)) << "the last one taken";
+    ASSERT_TRUE(PostMessage(queue.handle(), 3, 0, 0));
+    EXPECT_TRUE(Readable(fd)) << "readable again";
+    EXPECT_EQ(queue.Drain().size(), 1u);
+    EXPECT_FALSE(Readable(fd)) << "drained";
+    EXPECT_TRUE(queue.Drain().empty());
+    EXPECT_FALSE(Readable(fd));
 }
 
 TEST(MessageRegistry, NoDeliveryAfterUnregisterReturnsWhilePostersRun) {

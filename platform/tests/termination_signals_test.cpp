@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "platform/console_input.h"
+#include "platform/message_registry.h"
 
 namespace {
 
@@ -82,6 +84,24 @@ TEST(TerminationSignalsTest, WritingToAClosedPipeFailsInsteadOfKilling) {
     EXPECT_EQ(errno, EPIPE);
     ::close(fds[1]);
     EXPECT_FALSE(signals->StopRequested());
+}
+
+// The console waits on its input, the signals and its status queue together, without a time-out:
+// a message posted from another thread ends the wait.
+TEST(ConsoleWaitTest, APostedMessageWakesTheConsoleWait) {
+    auto signals = TerminationSignals::Install();
+    ASSERT_TRUE(signals);
+    platform::MessageQueue queue;
+    std::thread poster([&] { platform::PostMessage(queue.handle(), 0x8322, 8, 2); });
+    // Bounded only so that a broken wake fails the test instead of hanging it.
+    const platform::ConsoleEvents ev =
+        platform::WaitForConsole(*signals, false, 60000, queue.wakeDescriptor());
+    poster.join();
+    EXPECT_TRUE(ev.queueReady);
+    EXPECT_FALSE(ev.stopRequested);
+    ASSERT_EQ(queue.Drain().size(), 1u);
+    // Taken: a wait that must not block sees nothing more.
+    EXPECT_FALSE(platform::WaitForConsole(*signals, false, 0, queue.wakeDescriptor()).queueReady);
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ std::vector<StatusLine> StatusFeed::Due(std::uint64_t nowMs) {
     return out;
 }
 
+std::optional<std::uint64_t> StatusFeed::NextDueMs() const {
+    std::optional<std::uint64_t> next;
+    for (const RowFeed& rf : rows_) {
+        if (rf.holding && (!next || rf.windowStartMs + intervalMs_ < *next))
+            next = rf.windowStartMs + intervalMs_;
+    }
+    return next;
+}
+
 std::vector<StatusLine> StatusFeed::Flush(std::uint64_t nowMs) {
     std::vector<StatusLine> out;
     Collect(out, nowMs, true);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,13 +237,16 @@ TEST(StatusFeedTest, AStepAndItsOutcomeShowAtOnceFurtherChangesAtTheEndOfTheInte
     run.Step(kStepPortOpen, kStateFailed, 1);
     run.Step(kStepPortOpen, kStateStarted, 2);
     ASSERT_EQ(run.lines.size(), 3u) << "a clear, a start and its outcome show at once";
+    EXPECT_FALSE(run.feed.NextDueMs()) << "nothing held: nothing to wake for";
     run.Step(kStepPortOpen, kStateFailed, 3);
     run.Step(kStepPortOpen, kStateOk, 4);
     EXPECT_EQ(run.lines.size(), 3u) << "more within the interval: held";
+    EXPECT_EQ(run.feed.NextDueMs(), std::optional<std::uint64_t>(1000)) << "the interval's end";
     run.Tick(999);
     EXPECT_EQ(run.lines.size(), 3u);
     run.Tick(1000);
     ASSERT_EQ(run.lines.size(), 4u);
+    EXPECT_FALSE(run.feed.NextDueMs());
     EXPECT_EQ(run.lines[3].state, kStateOk);
     EXPECT_EQ(run.lines[3].heldChanges, 2u);
     EXPECT_EQ(run.lines[3].heldForMs, 997u);

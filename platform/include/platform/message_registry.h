@@ -56,6 +56,13 @@ class MessageQueue {
     /// Takes every queued message.
     std::vector<Message> Drain();
 
+    /// A descriptor that polls readable exactly while the queue holds messages, so that the
+    /// owner can sleep on its other inputs and the queue together (poll() without a time-out)
+    /// instead of looking at the queue on a timer. Taking the last message makes it unreadable
+    /// again; the owner never reads it. -1 when the system could not make one (then wait with
+    /// a time-out).
+    int wakeDescriptor() const { return wakeFd_; }
+
     /// How many messages the queue holds at most, as a window's message queue has a quota.
     static constexpr size_t kCapacity = 10000;
 
@@ -65,6 +72,9 @@ class MessageQueue {
 
   private:
     bool Push(const Message& m);
+    // Under mutex_: the descriptor follows the queue from empty to holding messages and back.
+    void SignalHolding();
+    void SignalEmpty();
 
     // A ring of fixed size, allocated once: posting never allocates, so a time-critical
     // thread can post status without touching the heap, and a stalled owner cannot make the
@@ -75,6 +85,7 @@ class MessageQueue {
     size_t head_ = 0;
     size_t count_ = 0;
     size_t dropped_ = 0;
+    int wakeFd_ = -1;  // counter, non-zero while messages are queued
     TargetHandle handle_ = 0;
 };
 

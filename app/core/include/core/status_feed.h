@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,10 @@ class StatusFeed {
     /// Folded lines whose interval has ended by `nowMs`, in row order. Call it regularly: a
     /// row that stops changing shows its last state at the end of its interval.
     std::vector<StatusLine> Due(std::uint64_t nowMs);
+    /// When Due() next has a line: the end of the earliest interval that holds folded changes;
+    /// nothing while no row holds any. A front end that waits for its input can sleep until
+    /// then instead of calling Due() on a timer.
+    std::optional<std::uint64_t> NextDueMs() const;
     /// Every folded line now, whatever the time (the front end is closing).
     std::vector<StatusLine> Flush(std::uint64_t nowMs);
 
