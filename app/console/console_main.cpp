@@ -1,8 +1,8 @@
 // rigCTL-console: the control program without windows, for a rig run from a small Linux box or
 // over SSH. Same start-up, same core; every status-row and main-state change is printed as a
 // time-stamped line. Commands on standard input: s (emergency stop / resume), k (park; s
-// resumes), v (actuator gauge on / off; --gauge starts with it on), r (reconnect), p (pause /
-// resume), q (quit).
+// resumes), v (actuator gauge on / off; --gauge starts with it on), t and an axis number (test
+// move of that axis, e.g. t3), r (reconnect), p (pause / resume), q (quit).
 // Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
 // orderly way.
 #include <cstdint>
@@ -41,7 +41,7 @@ void Usage() {
         "  --gauge             print the actuator gauge as a line every second (v on a\n"
         "                      terminal shows it in place)\n"
         "commands while running: s emergency stop/resume, k park, v actuator gauge on/off,\n"
-        "  r reconnect, p pause/resume, q quit\n");
+        "  t1..t8 test move of an axis, r reconnect, p pause/resume, q quit\n");
 }
 
 console::ConsoleOutput& Output() {
@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     core::HotKeyDecoder hotKeys;
     console::WakePlan wake;
     const int queueWake = queue.wakeDescriptor();
+    bool testMoveKey = false;  // `t` came: the axis number follows
     while (!quit) {
         // Sleeps until input, a signal, a status message, a folded line's time or the gauge's
         // next line: no wake-ups while nothing happens.
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
         if (ev.inputEnded)
             stdinOpen = false;
         for (const char c : ev.input) {
+            if (testMoveKey && c != ' ') {
+                testMoveKey = false;
+                if (c >= '1' && c <= '8') {
+                    program.RequestTestMove(c - '0', "console");
+                    continue;
+                }
+                Print("test move: t and the axis number, e.g. t3");
+            }
             switch (c) {
                 case 's':
                     program.emergencyStop().Toggle("console");
@@ -138,6 +147,9 @@ int main(int argc, char** argv) {
                     break;
                 case 'v':
                     gauge.SetOn(!gauge.on(), platform::NowMs());
+                    break;
+                case 't':
+                    testMoveKey = true;
                     break;
                 case 'r':
                     Print("reconnect");
@@ -189,6 +201,12 @@ int main(int argc, char** argv) {
                     break;
                 }
                 case core::WM_RIG_EMERGENCY_STOP:
+                    if (m.wparam != 0 && program.emergencyStop().testMove()) {
+                        Print(
+                            "test move: telemetry no longer followed (s ends the move and "
+                            "returns every actuator to its centre)");
+                        break;
+                    }
                     Print(m.wparam != 0 ? "EMERGENCY STOP: telemetry no longer followed, actuators "
                                           "returning to their centres and held there (s resumes)"
                                         : "emergency stop released: following telemetry again");

@@ -15,7 +15,10 @@ constexpr int kPeerTimeoutMs = 2000;
 
 }  // namespace
 
-InstanceChannel::InstanceChannel(Handler handler) : handler_(std::move(handler)) {}
+InstanceChannel::InstanceChannel(Handler handler)
+    : handler_([handler = std::move(handler)](LocalCommand command, int) { handler(command); }) {}
+
+InstanceChannel::InstanceChannel(ArgumentHandler handler) : handler_(std::move(handler)) {}
 
 InstanceChannel::~InstanceChannel() = default;
 
@@ -42,11 +45,12 @@ bool InstanceChannel::Listen(const QString& path) {
                         peer->abort();
                     return;
                 }
+                int argument = 0;
                 const LocalCommand command =
-                    ParseLocalCommand(std::string_view(data.constData(), end));
+                    ParseLocalCommand(std::string_view(data.constData(), end), &argument);
                 peer->abort();
                 if (command != LocalCommand::kNone)
-                    handler_(command);
+                    handler_(command, argument);
             };
             QObject::connect(peer, &QLocalSocket::readyRead, peer, take);
             take();

@@ -19,8 +19,11 @@ namespace rigwin {
 class InstanceChannel final {
   public:
     using Handler = std::function<void(LocalCommand)>;
+    /// For commands with an argument (the axis of "test-move N"; 0 for the others).
+    using ArgumentHandler = std::function<void(LocalCommand, int argument)>;
 
     explicit InstanceChannel(Handler handler);
+    explicit InstanceChannel(ArgumentHandler handler);
     ~InstanceChannel();
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
@@ -34,7 +37,7 @@ class InstanceChannel final {
     static bool AskToShow(const QString& path, int waitMs);
 
   private:
-    Handler handler_;
+    ArgumentHandler handler_;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -16,12 +16,14 @@ enum class LocalCommand {
     kStop,        ///< "stop": engage the emergency stop
     kResume,      ///< "resume": release the emergency stop
     kPark,        ///< "park": stop and move to the park positions
+    kTestMove,    ///< "test-move N": sweep controller axis N (1-8) slowly through its stroke
 };
 
 /// Longest request line taken from the instance socket; longer input is dropped unread.
 inline constexpr std::size_t kLocalCommandMax = 64;
 
 /// The command of one request line (without its line end). Exact, lower-case words only.
-LocalCommand ParseLocalCommand(std::string_view line);
+/// `argument`, when given, receives the axis number of "test-move N" (else 0).
+LocalCommand ParseLocalCommand(std::string_view line, int* argument = nullptr);
 
 }  // namespace rigwin

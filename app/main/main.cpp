@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
                          window.close();
                      });
 
-    rigwin::InstanceChannel channel(
-        [&window](rigwin::LocalCommand command) { window.OnLocalCommand(command); });
+    rigwin::InstanceChannel channel([&window](rigwin::LocalCommand command, int argument) {
+        window.OnLocalCommand(command, argument);
+    });
     if (!channel.Listen(socketPath))
         std::fprintf(stderr, "rigCTL: cannot listen on %s\n", socketPath.toLocal8Bit().constData());
 

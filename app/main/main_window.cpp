@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -115,6 +116,22 @@ void MainWindow::BuildForm() {
     stopLine_->setWordWrap(true);
     stopRow->addWidget(stopButton_);
     stopRow->addWidget(stopLine_, 1);
+    // Beside the stop: park, and a test move of one axis (its number in the box), each a hold
+    // that the stop ends and RESUME releases.
+    auto* park = new QPushButton(QStringLiteral("Park"), central);
+    park->setObjectName(QStringLiteral("rigPark"));
+    connect(park, &QPushButton::clicked, this, [this] { program_.emergencyStop().Park("window"); });
+    auto* testMove = new QPushButton(QStringLiteral("Test move"), central);
+    testMove->setObjectName(QStringLiteral("rigTestMove"));
+    testMoveAxis_ = new QSpinBox(central);
+    testMoveAxis_->setObjectName(QStringLiteral("rigTestMoveAxis"));
+    testMoveAxis_->setRange(1, core::kTestMoveAxes);
+    testMoveAxis_->setPrefix(QStringLiteral("axis "));
+    connect(testMove, &QPushButton::clicked, this,
+            [this] { program_.RequestTestMove(testMoveAxis_->value(), "window"); });
+    stopRow->addWidget(park);
+    stopRow->addWidget(testMove);
+    stopRow->addWidget(testMoveAxis_);
     layout->addLayout(stopRow);
     OnEmergencyStop(false);
 
@@ -477,18 +494,32 @@ void MainWindow::OnVehicle() {
 
 void MainWindow::OnEmergencyStop(bool engaged) {
     // The state is read from the stop itself: a message may be late behind a newer change.
-    engaged = program_.emergencyStop().engaged();
-    stopButton_->setText(engaged ? QStringLiteral("RESUME") : QStringLiteral("EMERGENCY STOP"));
-    stopButton_->setStyleSheet(engaged ? QStringLiteral("background:#2e7d32;color:white")
+    const core::EmergencyStop& stop = program_.emergencyStop();
+    engaged = stop.engaged();
+    // During a test move the button stops (it never resumes straight into the game).
+    const bool resumes = engaged && !stop.testMove();
+    stopButton_->setText(resumes ? QStringLiteral("RESUME") : QStringLiteral("EMERGENCY STOP"));
+    stopButton_->setStyleSheet(resumes ? QStringLiteral("background:#2e7d32;color:white")
                                        : QStringLiteral("background:#c62828;color:white"));
-    stopLine_->setText(
-        engaged ? QStringLiteral("Stopped: actuators sent to their centres and held. Resume with "
+    if (engaged && stop.testMove()) {
+        stopLine_->setText(QStringLiteral("Test move of axis %1: slowly through its stroke and "
+                                          "back, then held. The stop ends it and sends every "
+                                          "actuator to its centre.")
+                               .arg(stop.testMoveAxis()));
+    } else {
+        stopLine_->setText(
+            engaged
+                ? QStringLiteral("Stopped: actuators sent to their centres and held. Resume with "
                                  "this button or the stop key again.")
                 : QStringLiteral("Stop key: Pause/Break (works while the game has focus)"));
+    }
 }
 
-void MainWindow::OnLocalCommand(LocalCommand command) {
+void MainWindow::OnLocalCommand(LocalCommand command, int argument) {
     switch (command) {
+        case LocalCommand::kTestMove:
+            program_.RequestTestMove(argument, "local socket");
+            break;
         case LocalCommand::kStop:
             program_.emergencyStop().Engage("local socket");
             break;

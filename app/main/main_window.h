@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
 
@@ -86,8 +87,8 @@ class MainWindow final : public QMainWindow {
     /// The live actuator view.
     ActuatorPanel* actuatorPanel() const { return actuatorPanel_; }
 
-    /// A request that came over the instance socket.
-    void OnLocalCommand(LocalCommand command);
+    /// A request that came over the instance socket; `argument` is the axis of a test move.
+    void OnLocalCommand(LocalCommand command, int argument = 0);
     /// Called after the orderly shutdown, when the program may end.
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
@@ -144,6 +145,7 @@ class MainWindow final : public QMainWindow {
     QPushButton* stopButton_ = nullptr;
     QLabel* stopLine_ = nullptr;
     ActuatorPanel* actuatorPanel_ = nullptr;
+    QSpinBox* testMoveAxis_ = nullptr;
     QComboBox* games_ = nullptr;
     QComboBox* userMotions_ = nullptr;
     QCheckBox* useUserMotion_ = nullptr;

@@ -4,7 +4,7 @@
 //   remote_client [--name NAME | --instance NAME] set KEY=VALUE... [--save] [--index N]
 //                 [--timeout MS]
 //   remote_client keys
-//   remote_client [--instance NAME] stop | resume | park
+//   remote_client [--instance NAME] stop | resume | park | test-move AXIS
 //
 // "keys" lists what "set" takes: each key with the range the program accepts and its meaning
 // from the settings key table. "--instance NAME" reaches the copy started with the same option
@@ -16,7 +16,8 @@
 // program's answer, then for the save when one runs. Exit status: 0 applied (and saved, when a
 // save was asked for or the driving time changed), 1 refused, not applied, superseded or not
 // answered, 2 usage or no block, 3 applied but not saved. "stop" and "resume" engage and release
-// the emergency stop of the window program rigCTL (of the named instance) over its local socket:
+// the emergency stop of the window program rigCTL (of the named instance) over its local socket,
+// "park" parks the rig, "test-move AXIS" (1-8) sweeps one axis slowly through its stroke:
 // exit status 0 when the request was handed over, 1 when no rigCTL listened.
 #include <cerrno>
 #include <chrono>
@@ -134,7 +135,7 @@ void Usage() {
                  "       remote_client [--name NAME | --instance NAME] set KEY=VALUE... [--save] "
                  "[--index N] [--timeout MS]\n"
                  "       remote_client keys\n"
-                 "       remote_client [--instance NAME] stop | resume | park\n");
+                 "       remote_client [--instance NAME] stop | resume | park | test-move AXIS\n");
 }
 
 // The range the program accepts for a field: the dialog's range in the field's own unit.
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     int count = 1, intervalMs = 500, timeoutMs = 2000, index = -1;
     bool save = false, indexGiven = false;
     std::vector<std::string> assignments;
+    std::string axis;  // of a test move
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -234,8 +236,11 @@ int main(int argc, char** argv) {
         } else if (a == "--save") {
             save = true;
         } else if (mode.empty() && (a == "show" || a == "set" || a == "keys" || a == "stop" ||
-                                    a == "resume" || a == "park")) {
+                                    a == "resume" || a == "park" || a == "test-move")) {
             mode = a;
+        } else if (mode == "test-move" && axis.empty() && a.size() == 1 && a[0] >= '1' &&
+                   a[0] <= '8') {
+            axis = a;
         } else if (mode == "set" && a.find('=') != std::string::npos) {
             assignments.push_back(a);
         } else {
@@ -243,13 +248,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (mode.empty()) {
+    if (mode.empty() || (mode == "test-move" && axis.empty())) {
         Usage();
         return 2;
     }
-    if (mode == "stop" || mode == "resume" || mode == "park") {
+    if (mode == "stop" || mode == "resume" || mode == "park" || mode == "test-move") {
         const auto path = platform::InstanceSocketPath(core::NamesOfInstance(instance).lock);
-        if (!platform::SendLocalLine(path, mode, 2000)) {
+        const std::string line = mode == "test-move" ? mode + " " + axis : mode;
+        if (!platform::SendLocalLine(path, line, 2000)) {
             std::fprintf(stderr, "remote_client: no rigCTL listens on %s\n", path.c_str());
             return 1;
         }

@@ -3,10 +3,13 @@
 // folder, and remote_client on the remote-setting block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "core/remote_setting_block.h"
@@ -281,6 +284,73 @@ TEST_F(ConsoleE2E, EmergencyStopCentresHoldsAndResumes) {
         },
         20))
         << "telemetry is followed again";
+    console->Send("q");
+    EXPECT_EQ(console->Wait(15), 0);
+}
+
+/// The positions one axis was sent, in order, in a part of the simulator's frame log.
+std::vector<int> PositionsOf(int axis, const std::string& jsonl) {
+    static const std::regex kFrame("\"axis\":(\\d+),.*?\"position\":(-?\\d+)");
+    std::vector<int> positions;
+    for (auto it = std::sregex_iterator(jsonl.begin(), jsonl.end(), kFrame);
+         it != std::sregex_iterator(); ++it) {
+        if (std::stoi((*it)[1]) == axis)
+            positions.push_back(std::stoi((*it)[2]));
+    }
+    return positions;
+}
+
+// `t3` on the console while the program waits for a game: axis 3 alone goes from its centre
+// down to 0, up to its stroke (5000) and back to 2500, then holds. A second move stopped in
+// the middle with `s` ends at once with the return to the centre.
+TEST_F(ConsoleE2E, TestMoveSweepsOneAxisAndTheStopEndsIt) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
+    WriteSettings(port);
+    auto console = StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return Console().find("Version: 105") != std::string::npos; }, 30))
+        << Console();
+    const fs::path frames = dir_ / "frames.jsonl";
+
+    size_t before = ReadFile(frames).size();
+    console->Send("t3\n");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Console().find("test move of axis 3 done: holding at 2500") != std::string::npos;
+        },
+        30))
+        << Console();
+    EXPECT_NE(Console().find("test move of axis 3: from 2500 slowly down to 0, up to 5000"),
+              std::string::npos)
+        << Console();
+    std::vector<int> sweep = PositionsOf(3, ReadFile(frames).substr(before));
+    ASSERT_GT(sweep.size(), 100u) << Tail(ReadFile(frames), 2000);
+    const auto low = std::find(sweep.begin(), sweep.end(), 0);
+    const auto high = std::find(sweep.begin(), sweep.end(), 5000);
+    EXPECT_NE(low, sweep.end()) << "reaches the low end";
+    EXPECT_NE(high, sweep.end()) << "reaches the high end";
+    EXPECT_LT(low, high) << "down first";
+    EXPECT_EQ(sweep.back(), 2500);
+    for (int axis : {1, 2, 4, 5, 6, 7}) {
+        for (int p : PositionsOf(axis, ReadFile(frames).substr(before)))
+            EXPECT_TRUE(p == 2500 || p == 1800 || p == 5000) << "axis " << axis << " rests: " << p;
+    }
+
+    // Again, and stopped after a few seconds: the return to the centre, nothing of the move.
+    console->Send("t3\n");
+    ASSERT_TRUE(WaitFor([&] { return CountOf(Console(), "test move of axis 3: from") == 2; }, 10));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    console->Send("s\n");
+    ASSERT_TRUE(WaitFor(
+        [&] { return Console().find("test move of axis 3 ended early") != std::string::npos; }, 10))
+        << Console();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    before = ReadFile(frames).size();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(PositionsOf(3, ReadFile(frames).substr(before)).empty()) << "held";
+    sweep = PositionsOf(3, ReadFile(frames));
+    EXPECT_EQ(sweep.back(), 2500) << "back at its centre";
+    EXPECT_EQ(CountOf(Console(), "test move of axis 3 done"), 1u);
     console->Send("q");
     EXPECT_EQ(console->Wait(15), 0);
 }

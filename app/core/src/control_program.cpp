@@ -58,13 +58,31 @@ void ControlProgram::PostStep(int row, intptr_t state, std::string_view reason) 
         Post(WM_RIG_STEP_STATE, StatusReasons::Attach(&reasons_, row, reason), state);
 }
 
+bool ControlProgram::RequestTestMove(int axis, std::string_view source) {
+    std::string refusal;
+    if (axis < 1 || axis > kTestMoveAxes) {
+        refusal =
+            "test move refused: the axis is a number from 1 to " + std::to_string(kTestMoveAxes);
+    } else if (!operation_.IsRunning()) {
+        refusal = "test move of axis " + std::to_string(axis) +
+                  " refused: the run is not going (paused, or the settings could not be read)";
+    }
+    if (!refusal.empty()) {
+        log_.Write(1, true, "%s", refusal.c_str());
+        if (options_.notice)
+            options_.notice(refusal);
+        return false;
+    }
+    return stop_.RequestTestMove(axis, source);
+}
+
 bool ControlProgram::OnHookMessage(uint32_t msg, uintptr_t w, intptr_t l) {
     // The stop is engaged here, on the hook's thread: waiting for the front end's event loop
     // would add its whole wake-up time to the stop. The same key resumes, but not within a
     // second of the stop, so a held key's repeats cannot release it at once.
     if (msg == WM_RIG_HOOK_KEY && IsStopKeyDown(stopKey_.load(), w, l)) {
         constexpr std::uint64_t kResumeQuietUs = 1000000;
-        if (!stop_.engaged()) {
+        if (!stop_.engaged() || stop_.testMove()) {
             stop_.Engage("hot key");
         } else if (MonotonicMicroseconds() - stop_.engagedAtUs() >= kResumeQuietUs) {
             stop_.Release("hot key");

@@ -13,10 +13,11 @@ std::uint64_t MonotonicMicroseconds() {
 bool EmergencyStop::Engage(std::string_view source) {
     const std::uint64_t now = MonotonicMicroseconds();
     std::lock_guard lock(change_);
-    if (engaged_.load(std::memory_order_acquire))
+    if (engaged_.load(std::memory_order_acquire) && !testMove_.load(std::memory_order_acquire))
         return false;
     engagedAtUs_.store(now, std::memory_order_release);
     parking_.store(false, std::memory_order_release);
+    testMove_.store(false, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_acq_rel);
     engaged_.store(true, std::memory_order_release);
     Tell(true, source);
@@ -26,11 +27,14 @@ bool EmergencyStop::Engage(std::string_view source) {
 bool EmergencyStop::Park(std::string_view source) {
     const std::uint64_t now = MonotonicMicroseconds();
     std::lock_guard lock(change_);
-    if (engaged_.load(std::memory_order_acquire) && parking_.load(std::memory_order_acquire))
+    if (engaged_.load(std::memory_order_acquire) && parking_.load(std::memory_order_acquire) &&
+        !testMove_.load(std::memory_order_acquire)) {
         return false;
+    }
     const bool wasEngaged = engaged_.load(std::memory_order_acquire);
     engagedAtUs_.store(now, std::memory_order_release);
     parking_.store(true, std::memory_order_release);
+    testMove_.store(false, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_acq_rel);
     engaged_.store(true, std::memory_order_release);
     if (!wasEngaged)
@@ -45,17 +49,47 @@ bool EmergencyStop::Release(std::string_view source) {
     if (!engaged_.load(std::memory_order_acquire))
         return false;
     engaged_.store(false, std::memory_order_release);
+    testMove_.store(false, std::memory_order_release);
     Tell(false, source);
     return true;
 }
 
 bool EmergencyStop::Toggle(std::string_view source) {
-    if (engaged()) {
+    if (engaged() && !testMove()) {
         Release(source);
         return false;
     }
     Engage(source);
     return true;
+}
+
+bool EmergencyStop::RequestTestMove(int axis, std::string_view) {
+    if (axis < 1 || axis > kTestMoveAxes)
+        return false;
+    {
+        std::lock_guard lock(change_);
+        testMoveAxis_.store(axis, std::memory_order_release);
+        testMoveRequests_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (wake_)
+        wake_();
+    return true;
+}
+
+std::uint32_t EmergencyStop::BeginTestMove(std::string_view source) {
+    const std::uint64_t now = MonotonicMicroseconds();
+    std::lock_guard lock(change_);
+    const bool wasEngaged = engaged_.load(std::memory_order_acquire);
+    // Waiting for a game, the rig rests at its park positions; a stop or park keeps its rest.
+    if (!wasEngaged)
+        parking_.store(true, std::memory_order_release);
+    engagedAtUs_.store(now, std::memory_order_release);
+    testMove_.store(true, std::memory_order_release);
+    const std::uint32_t generation = generation_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    engaged_.store(true, std::memory_order_release);
+    // Told also when a stop was engaged already: the front ends show the move differently.
+    Tell(true, source);
+    return generation;
 }
 
 void EmergencyStop::Tell(bool engaged, std::string_view source) {

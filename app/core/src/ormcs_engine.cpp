@@ -102,7 +102,21 @@ int OrmcsEngine::EndHook() {
     return ormcsEndHook();
 }
 int OrmcsEngine::SetActuatorSetting(ActuatorSetting* setting) {
-    return ormcsSetActuatorSetting(setting);
+    const int result = ormcsSetActuatorSetting(setting);
+    if (result == 0) {
+        // The library checked the record in place: the copy is what it now drives.
+        std::lock_guard lock(layoutMutex_);
+        layout_ = *setting;
+        hasLayout_ = true;
+    }
+    return result;
+}
+bool OrmcsEngine::GetActuatorLayout(ActuatorSetting* out) {
+    std::lock_guard lock(layoutMutex_);
+    if (!hasLayout_ || out == nullptr)
+        return false;
+    *out = layout_;
+    return true;
 }
 int OrmcsEngine::SendControlMiconActuator(const ActuatorSlot* slot, const ActuatorMove* move,
                                           const ActuatorTarget* target, const BoardInfo* board,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "core/link_capacity.h"
 #include "core/link_failure_texts.h"
@@ -108,6 +110,8 @@ uint64_t RunMachine::NextPassDueMs() const {
     }
     if (com_.INTERNALOUT_USE)
         due = std::min(due, DueAt(kSlotInternal, com_.INTERNALOUT_INTERVAL));
+    if (sweep_.active())
+        due = std::min(due, sweep_.nextDueMs());
     return due < now ? now : due;
 }
 
@@ -145,6 +149,19 @@ void RunMachine::HoldForEmergencyStop() {
     }
 }
 
+namespace {
+
+/// One axis's command with the return to centre's slow motion.
+void SlowMove(AxisCommand& c, std::int32_t target) {
+    c.enabled = 1;
+    c.speed = 30;
+    c.accel = 200;
+    c.decel = 200;
+    c.target = static_cast<std::uint32_t>(target);
+}
+
+}  // namespace
+
 bool RunMachine::SendToRest() {
     if (engine_.SendControlMiconDefPos(&board_, 0) != 0)
         return false;
@@ -153,12 +170,7 @@ bool RunMachine::SendToRest() {
     for (std::size_t k = 0; k < env_.park.size(); ++k) {
         if (env_.park[k] < 0)
             continue;
-        AxisCommand& c = park.axis[k];
-        c.enabled = 1;
-        c.speed = 30;  // the return to centre's slow motion
-        c.accel = 200;
-        c.decel = 200;
-        c.target = static_cast<std::uint32_t>(env_.park[k]);
+        SlowMove(park.axis[k], env_.park[k]);
         any = true;
     }
     if (any)
@@ -208,6 +220,91 @@ void RunMachine::PublishView(std::uint32_t state) {
     env_.view->Publish(view_);
 }
 
+bool RunMachine::BoardConnected() const {
+    // Motionnet's open and start-up states and its emergency stop are not connected.
+    if (com_.TYPE == kComTypeEtherCat)
+        return state_ >= kRunEcatGameSearch;
+    if (com_.TYPE == kComTypeMotionnet)
+        return state_ >= kRunMnetGameSearch && state_ != kRunMnetEmergency;
+    return boardChecked_;
+}
+
+void RunMachine::Notice(const std::string& text) const {
+    if (env_.notice)
+        env_.notice(text);
+}
+
+void RunMachine::TestMove() {
+    if (env_.stop == nullptr)
+        return;
+    if (sweep_.active()) {
+        // A stop, a park, a resume, another test move or a lost link ends the move at once;
+        // whatever ended it has sent (or will send) the actuators where they belong.
+        if (!linkOpen_ || !env_.stop->engaged() || env_.stop->generation() != sweepGeneration_) {
+            sweep_.Cancel();
+            Notice("test move of axis " + std::to_string(sweep_.axis()) + " ended early");
+        } else if (const auto target = sweep_.Next(platform::NowMs())) {
+            AxisData move{};
+            SlowMove(move.axis[sweep_.axis() - 1], *target);
+            engine_.SendPublicControlMiconActuator(move.axis);
+            if (env_.view != nullptr) {
+                // The live view follows the moving axis; the others stay at their rest.
+                ActuatorViewAxis& a = view_.axis[sweep_.axis() - 1];
+                a.target = *target;
+                a.flags |= kViewAxisTargetKnown;
+                view_.state = kViewStopped;
+                view_.publishedMs = platform::NowMs();
+                env_.view->Publish(view_);
+            }
+            if (!sweep_.active()) {
+                Notice("test move of axis " + std::to_string(sweep_.axis()) + " done: holding at " +
+                       std::to_string(*target) + " until resumed");
+            }
+        }
+    }
+    const std::uint32_t requests = env_.stop->testMoveRequests();
+    if (requests != testMovesSeen_) {
+        testMovesSeen_ = requests;
+        StartTestMove(env_.stop->testMoveAxis());
+    }
+}
+
+void RunMachine::StartTestMove(int axis) {
+    const std::string name = "test move of axis " + std::to_string(axis);
+    if (!linkOpen_ || !BoardConnected()) {
+        Notice(name + " refused: no controller board is connected");
+        return;
+    }
+    // Only while no telemetry is followed: stopped or parked, or waiting for a game (also while
+    // the board is asked whether it is still there on the way).
+    const bool engaged = env_.stop->engaged();
+    const bool waiting =
+        state_ == kRunGameSearch || state_ == kRunEcatGameSearch || state_ == kRunMnetGameSearch ||
+        ((state_ == kRunAliveRequest || state_ == kRunAliveReply) && prev_ == kRunGameSearch);
+    if (!engaged && !waiting) {
+        Notice(name + " refused: only while the rig is stopped, parked or waiting for a game");
+        return;
+    }
+    ActuatorSetting layout{};
+    const std::optional<AxisStroke> stroke =
+        engine_.GetActuatorLayout(&layout) ? StrokeOfAxis(layout, axis) : std::nullopt;
+    if (!stroke) {
+        Notice(name + " refused: no actuator of the layout has a stroke on that axis");
+        return;
+    }
+    sweepGeneration_ = env_.stop->BeginTestMove("test move");
+    // The hold of this engagement is the move itself: nothing else is sent for it.
+    stopCentred_ = sweepGeneration_;
+    if (!engaged)
+        SendToRest();  // waiting: the rig is (or now goes) at rest before the axis moves
+    const std::int32_t park = env_.park[static_cast<std::size_t>(axis - 1)];
+    const std::int32_t rest = env_.stop->parking() && park >= 0 ? park : stroke->centre;
+    sweep_.Start(axis, *stroke, rest, platform::NowMs());
+    Notice(name + ": from " + std::to_string(rest) + " slowly down to " +
+           std::to_string(stroke->low) + ", up to " + std::to_string(stroke->high) + " and back (" +
+           std::to_string((sweep_.durationMs() + 999) / 1000) + " s); the emergency stop ends it");
+}
+
 void RunMachine::Begin() {
     com_ = registry_.GetRunComSetting();
     flags_ = registry_.GetMainFlags();
@@ -235,12 +332,16 @@ void RunMachine::Begin() {
     nextCandidate_ = 0;
     motionRunningReported_ = false;
     slowLinkReported_ = false;
+    // Only requests made while this run goes count.
+    sweep_.Cancel();
+    testMovesSeen_ = env_.stop != nullptr ? env_.stop->testMoveRequests() : 0;
     session_.Begin(flags_);
 }
 
 void RunMachine::Pass() {
     // First in every pass, whatever the state: the stop must not wait for a tick or a search.
     HoldForEmergencyStop();
+    TestMove();
     const int executed = state_;
     if (IsEtherCatState(state_)) {
         EtherCatState();
@@ -296,13 +397,9 @@ RunEndSummary RunMachine::End() {
     const bool mnet = com_.TYPE == kComTypeMotionnet;
     const bool fieldBus = ecat || mnet;
     // Leave the platform at rest: actuators to their centres before the link closes, when the
-    // bus reached its wait-for-game state (Motionnet's open and start-up states and its
-    // emergency stop are not connected).
-    const bool connected =
-        ecat ? state_ >= kRunEcatGameSearch
-             : (mnet ? (state_ >= kRunMnetGameSearch && state_ != kRunMnetEmergency)
-                     : boardChecked_);
-    summary.boardAnswered = connected;
+    // board answered or the bus reached its wait-for-game state.
+    sweep_.Cancel();
+    summary.boardAnswered = BoardConnected();
     if (summary.boardAnswered) {
         const bool accepted = SendToRest();
         summary.centred = accepted;

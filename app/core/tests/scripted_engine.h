@@ -55,6 +55,11 @@ class ScriptedEngine final : public EngineApi {
     /// asked for (recording allocates, which the allocation test must not see).
     bool recordCommands = false;
     std::string commands;
+    /// The direct axis commands, in order, when recording.
+    std::vector<AxisData> axisCommands;
+    /// The actuator layout the engine reports as accepted (the test move reads it).
+    bool hasLayout = false;
+    ActuatorSetting layout{};
     /// Called on every centring command (from the run thread); may be empty.
     std::function<void()> onDefPos;
 
@@ -128,11 +133,21 @@ class ScriptedEngine final : public EngineApi {
             *slip = 0.5;
         return sendResult;
     }
-    int SendPublicControlMiconActuator(const AxisCommand*) override {
+    int SendPublicControlMiconActuator(const AxisCommand* axes) override {
         ++axisSends;
-        if (recordCommands)
+        if (recordCommands) {
             commands += 'a';
+            AxisData d{};
+            std::memcpy(d.axis, axes, sizeof d.axis);
+            axisCommands.push_back(d);
+        }
         return sendResult;
+    }
+    bool GetActuatorLayout(ActuatorSetting* out) override {
+        if (!hasLayout)
+            return false;
+        *out = layout;
+        return true;
     }
     int GetStateControlMiconEX(ControllerState* state, SlaveTable*) override {
         if (state != nullptr)

@@ -148,6 +148,29 @@ TEST(LocalCommandTest, OnlyTheDocumentedWordsAreCommands) {
     for (const char* other :
          {"", "Show", "show ", " show", "showx", "management\r", "quit", "STOP", "stop now"})
         EXPECT_EQ(ParseLocalCommand(other), LocalCommand::kNone) << other;
+    // The test move names its axis, 1 to 8, as one digit.
+    int axis = -1;
+    EXPECT_EQ(ParseLocalCommand("test-move 3", &axis), LocalCommand::kTestMove);
+    EXPECT_EQ(axis, 3);
+    EXPECT_EQ(ParseLocalCommand("test-move 8", &axis), LocalCommand::kTestMove);
+    EXPECT_EQ(axis, 8);
+    for (const char* bad : {"test-move", "test-move ", "test-move 0", "test-move 9", "test-move 12",
+                            "test-move  3", "test-move 3 ", "test-move x"}) {
+        EXPECT_EQ(ParseLocalCommand(bad, &axis), LocalCommand::kNone) << bad;
+        EXPECT_EQ(axis, 0) << bad;
+    }
+}
+
+// remote_client's "test-move N" line reaches a handler that takes the axis.
+TEST_F(InstanceChannelTest, TestMoveCarriesItsAxis) {
+    std::vector<std::pair<LocalCommand, int>> got;
+    channel_ = std::make_unique<InstanceChannel>(
+        [&got](LocalCommand c, int argument) { got.emplace_back(c, argument); });
+    ASSERT_TRUE(channel_->Listen(QString::fromStdString(path_.string())));
+    ASSERT_TRUE(platform::SendLocalLine(path_, "test-move 5", 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.empty(); }, 10000));
+    EXPECT_EQ(got[0].first, LocalCommand::kTestMove);
+    EXPECT_EQ(got[0].second, 5);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
@@ -100,6 +101,32 @@ TEST_F(WindowTest, EmergencyStopFromTheButtonAndTheLocalSocket) {
     window_->OnLocalCommand(rigwin::LocalCommand::kPark);
     EXPECT_TRUE(program_->emergencyStop().parking());
     EXPECT_TRUE(PumpUntil([&] { return button->text() == QStringLiteral("RESUME"); }));
+}
+
+// Park and the test move sit beside the stop: the button asks the run for a test move of the
+// axis in the box (the socket's "test-move N" does the same); park parks.
+TEST_F(WindowTest, ParkAndTestMoveBesideTheStop) {
+    InstallFakeAddon();
+    WriteSettings("[COM_SETTING]\nTYPE=0\n");
+    Start(/*tray=*/false);
+    ASSERT_TRUE(PumpUntil([&] { return program_->operation().IsRunning(); }));
+    core::EmergencyStop& stop = program_->emergencyStop();
+    auto* axis = Find<QSpinBox>("rigTestMoveAxis");
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->minimum(), 1);
+    EXPECT_EQ(axis->maximum(), 8);
+    axis->setValue(4);
+    const std::uint32_t before = stop.testMoveRequests();
+    Find<QPushButton>("rigTestMove")->click();
+    EXPECT_EQ(stop.testMoveRequests(), before + 1);
+    EXPECT_EQ(stop.testMoveAxis(), 4);
+    window_->OnLocalCommand(rigwin::LocalCommand::kTestMove, 6);
+    EXPECT_EQ(stop.testMoveRequests(), before + 2);
+    EXPECT_EQ(stop.testMoveAxis(), 6);
+
+    Find<QPushButton>("rigPark")->click();
+    EXPECT_TRUE(stop.engaged());
+    EXPECT_TRUE(stop.parking());
 }
 
 TEST_F(WindowTest, EmptyAddonFolderFailsStepZeroAndStartsNoRun) {

@@ -80,6 +80,10 @@ class ControlProgram {
     /// Every change is logged with a time stamp and posted to the owner
     /// (WM_RIG_EMERGENCY_STOP).
     EmergencyStop& emergencyStop() { return stop_; }
+    /// Asks the run for a test move of controller axis `axis` (1..8, see EmergencyStop). The
+    /// run says through the notice whether it starts the move or why not; without a run (paused,
+    /// settings unreadable) the notice says so here. True when the request went to the run.
+    bool RequestTestMove(int axis, std::string_view source);
     /// The target the keyboard hook posts to (0 before Startup): it engages or releases the
     /// stop for the stop key and passes every key on to the owner.
     platform::TargetHandle hookTarget() const { return hookTarget_; }

@@ -57,6 +57,13 @@ class EngineApi {
     virtual int GetSlaveCntMNet() = 0;
     virtual int GetSetonSlaveCntMNet() = 0;
     virtual int IsEMGMNet() = 0;
+    /// Copies the actuator layout the engine last accepted through this object (after its own
+    /// checks) into `out`. False when none was set through it. (Read by the test move, which
+    /// sweeps one axis through the stroke the layout gives it.)
+    virtual bool GetActuatorLayout(ActuatorSetting* out) {
+        (void)out;
+        return false;
+    }
 };
 
 /// The engine as the whole program sees it: the run loop's calls plus those of start-up and

@@ -2,6 +2,8 @@
 /// @brief EngineApi over the exports of libormcs.so.
 #pragma once
 
+#include <mutex>
+
 #include "core/engine_api.h"
 
 namespace core {
@@ -38,6 +40,7 @@ class OrmcsEngine final : public ProgramEngineApi {
     int StartHook(std::uintptr_t target) override;
     int EndHook() override;
     int SetActuatorSetting(ActuatorSetting* setting) override;
+    bool GetActuatorLayout(ActuatorSetting* out) override;
     int SendControlMiconActuator(const ActuatorSlot* slot, const ActuatorMove* move,
                                  const ActuatorTarget* target, const BoardInfo* board,
                                  int flags) override;
@@ -57,6 +60,13 @@ class OrmcsEngine final : public ProgramEngineApi {
     int GetAdapter(int first, char16_t* name, int nameChars, char16_t* description,
                    int descriptionChars) override;
     void FreeAdapter() override;
+
+  private:
+    // The layout as the library accepted it: set by the UI thread (start-up, the actuator
+    // dialog), read by the run thread.
+    std::mutex layoutMutex_;
+    ActuatorSetting layout_{};
+    bool hasLayout_ = false;
 };
 
 }  // namespace core

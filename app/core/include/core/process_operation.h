@@ -99,7 +99,7 @@ class CProcessOperation {
     RemoteSettingBlock remote_;
     std::function<bool(std::u16string_view)> passwordCheck_;
     EscapeKeyPresser* escape_ = nullptr;
-    const EmergencyStop* emergencyStop_ = nullptr;
+    EmergencyStop* emergencyStop_ = nullptr;
     std::array<std::int32_t, 8> park_ = {-1, -1, -1, -1, -1, -1, -1, -1};
     StatusReasons* reasons_ = nullptr;
     LostMessages* lostMessages_ = nullptr;

@@ -45,8 +45,9 @@ struct RunEnvironment {
     StatusReasons* reasons = nullptr;  ///< where reason texts of status rows go; may be null
     const std::atomic<int>* motionEnabled = nullptr;  ///< cleared while motion dialogs are open
     /// The emergency stop: while engaged no telemetry is followed, and the actuators are sent
-    /// to their centres as soon as a link is open; may be null.
-    const EmergencyStop* stop = nullptr;
+    /// to their centres as soon as a link is open; may be null. The run engages it itself for
+    /// a test move the user asked for.
+    EmergencyStop* stop = nullptr;
     /// Park position of controller axis k + 1 in counts; negative = its centre. The rig goes
     /// there (after the return to centre) when parked, when the game quits and when the run
     /// ends.

@@ -16,6 +16,7 @@
 #include <ormcs/physics_data.h>
 
 #include "core/addon_registry.h"
+#include "core/axis_sweep.h"
 #include "core/engine_api.h"
 #include "core/game_session.h"
 #include "core/remote_setting_block.h"
@@ -78,6 +79,13 @@ class RunMachine {
     /// Publishes the view: after a tick the targets the engine sent, else the rest positions
     /// (`state` says which). Never allocates or waits.
     void PublishView(std::uint32_t state);
+    /// True when the board (or the bus) answered on the open link.
+    bool BoardConnected() const;
+    /// A test move: starts one the user asked for (or refuses it), sends the running one's
+    /// next target, and ends it at once when the stop changes or the link is lost.
+    void TestMove();
+    void StartTestMove(int axis);
+    void Notice(const std::string& text) const;
 
     void SerialTcpState();
     void EtherCatState();
@@ -134,7 +142,10 @@ class RunMachine {
     bool servoOn_ = false;       ///< EtherCAT servo-on state seen on the previous pass
     /// The stop engagement whose return to centre the open link has taken (0 = none).
     std::uint32_t stopCentred_ = 0;
-    bool slowLinkReported_ = false;  ///< the line-too-slow notice went out in this run
+    bool slowLinkReported_ = false;      ///< the line-too-slow notice went out in this run
+    AxisSweep sweep_;                    ///< the test move under way, if any
+    std::uint32_t sweepGeneration_ = 0;  ///< the stop engagement the test move belongs to
+    std::uint32_t testMovesSeen_ = 0;    ///< test-move requests already taken or refused
 
     BoardInfo board_{};
     ResponseRecord reply_{};
