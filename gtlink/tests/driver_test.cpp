@@ -157,10 +157,9 @@ TEST(GtRecordExchange, ReaderNeverSeesAHalfWrittenRecord) {
     int last = 0;
     GtMotionRecord got{};
     bool home = false;
-    for (int spins = 0; spins < 10 * kRecords && !(done && taken > 0 && last == kRecords);
-         ++spins) {
+    const auto takeOne = [&] {
         if (!exchange.Take(got, home))
-            continue;
+            return;
         ++taken;
         const int step = got.gear;
         EXPECT_GT(step, 0);
@@ -170,9 +169,16 @@ TEST(GtRecordExchange, ReaderNeverSeesAHalfWrittenRecord) {
             ASSERT_EQ(v, step);
         ASSERT_EQ(got.roll, step);
         ASSERT_EQ(got.roadPitch, step);
-    }
+    };
+    for (int spins = 0; spins < 10 * kRecords && !(done && last == kRecords); ++spins)
+        takeOne();
     writer.join();
+    // However the two threads were scheduled, the newest record is there to take once the
+    // writer has finished, unless the reader already has it.
+    if (last != kRecords)
+        takeOne();
     EXPECT_GT(taken, 0);
+    EXPECT_EQ(last, kRecords);
 }
 
 }  // namespace
