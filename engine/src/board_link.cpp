@@ -85,7 +85,7 @@ int BoardLink::GetSerialSetting(int out[2]) {
 
 int BoardLink::SendRequest(const std::uint8_t* frame, std::size_t len, int writeTimeoutMs) {
     if (serial_.IsOpen()) {
-        return serial_.Write(frame, len, writeTimeoutMs) ? 1 : 0;
+        return SerialWrite(frame, len, writeTimeoutMs, true) ? 1 : 0;
     }
     if (tcp_.HasSocket()) {
         return tcp_.Write(frame, len) ? 1 : 0;
@@ -128,9 +128,17 @@ int BoardLink::GetResponse(ResponseRecord* out) const {
     return 1;
 }
 
+bool BoardLink::SerialWrite(const std::uint8_t* bytes, std::size_t len, int timeoutMs, bool drain) {
+    const bool written = serial_.Write(bytes, len, timeoutMs, drain && !deferDrains_);
+    if (written && drain && deferDrains_) {
+        drainOwed_ = true;
+    }
+    return written;
+}
+
 std::uint64_t BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain) {
     if (serial_.IsOpen()) {
-        serial_.Write(bytes, len, kCommandWriteTimeoutMs, drain);
+        SerialWrite(bytes, len, kCommandWriteTimeoutMs, drain);
         const int baud = serial_.baud();
         if (baud > 0) {
             // Ten bit times per byte (8N1), rounded up to whole milliseconds.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "actuator_command.h"
 #include "field_bus_link.h"
@@ -80,6 +81,16 @@ class BoardLink final : public ActuatorCommandSink {
     };
     const WriteStats& writeStats() const { return writeStats_; }
 
+    /// For an owner that serialises the link with a lock of its own: a serial write that would
+    /// wait for the wire (requests, single commands, centring) returns once the driver has the
+    /// bytes and leaves the wait owed; the owner takes it with TakeOwedDrain() under its lock
+    /// and calls DrainSerial() after releasing it, so other threads do not wait for the wire.
+    void DeferDrains(bool on) { deferDrains_ = on; }
+    /// True once (then cleared) when a deferred write still has to wait for the wire.
+    bool TakeOwedDrain() { return std::exchange(drainOwed_, false); }
+    /// Waits until the serial bytes written so far are on the wire; needs no lock.
+    void DrainSerial() { serial_.Drain(); }
+
     /// Direct axis commands for the slots of @p layout: 0, or -1 for null.
     int SendAxisCommands(const AxisCommand* cmds, const ActuatorSetting& layout);
     /// Copies the state block and, with no serial or TCP link, fills the slave table: see the
@@ -113,6 +124,9 @@ class BoardLink final : public ActuatorCommandSink {
     // One write of @p len bytes of actuator frames to serial or TCP, counted in writeStats_.
     // Returns when (serial, ms) the last of them leaves the line, else 0.
     std::uint64_t WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain = true);
+    // A serial write that waits for the wire afterwards when @p drain is set (or owes that wait,
+    // see DeferDrains). True when every byte was taken.
+    bool SerialWrite(const std::uint8_t* bytes, std::size_t len, int timeoutMs, bool drain);
     void FlushBatch();
     // True while earlier frames are still on their way: queued in the driver or the socket,
     // or (serial) the previous step's frames still within their wire time at the line rate,
@@ -138,6 +152,8 @@ class BoardLink final : public ActuatorCommandSink {
     // Open runs on the run thread; the reason may be asked for from another thread.
     std::mutex errorMutex_;
     std::string lastOpenError_;
+    bool deferDrains_ = false;
+    bool drainOwed_ = false;
 };
 
 /// Collects the frames written during its lifetime into one write.

@@ -1,4 +1,6 @@
-// Entry points of the controller board link.
+// Entry points of the controller board link. Each holds the link lock for its call (see
+// engine::Engine::linkMutex), except the open-error query, which has a lock of its own so it
+// never waits behind an open.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -7,12 +9,15 @@
 #include "engine.h"
 #include "ormcs/ormcs.h"
 
+using engine::LinkAccess;
 using engine::TheEngine;
 
 extern "C" {
 
 int ormcsOpenControlMiconEX(const ComSetting* com) {
-    return TheEngine().link.Open(com);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.Open(com);
 }
 
 int ormcsGetOpenErrorControlMiconEX(char* text, int size) {
@@ -26,52 +31,71 @@ int ormcsGetOpenErrorControlMiconEX(char* text, int size) {
 }
 
 int ormcsCloseControlMiconEX(void) {
-    TheEngine().link.Close();
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    e.link.Close();
     return 0;
 }
 
 int ormcsGetSettingControlMiconEX(int out[2]) {
-    return TheEngine().link.GetSerialSetting(out);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.GetSerialSetting(out);
 }
 
 int ormcsReqIsControlMiconEX(int writeTimeoutMs) {
-    return TheEngine().link.SendRequest(engine::kIsFrame, sizeof engine::kIsFrame, writeTimeoutMs);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.SendRequest(engine::kIsFrame, sizeof engine::kIsFrame, writeTimeoutMs);
 }
 
 int ormcsReqInitControlMiconEX(int writeTimeoutMs) {
-    return TheEngine().link.SendRequest(engine::kInitFrame, sizeof engine::kInitFrame,
-                                        writeTimeoutMs);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.SendRequest(engine::kInitFrame, sizeof engine::kInitFrame, writeTimeoutMs);
 }
 
 int ormcsReqVerControlMiconEX(int writeTimeoutMs) {
-    return TheEngine().link.SendRequest(engine::kVersionFrame, sizeof engine::kVersionFrame,
-                                        writeTimeoutMs);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.SendRequest(engine::kVersionFrame, sizeof engine::kVersionFrame, writeTimeoutMs);
 }
 
 void ormcsClearResDataControlMiconEX(void) {
-    TheEngine().link.ClearResponse();
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    e.link.ClearResponse();
 }
 
 int ormcsRecvProcMiconEX(void) {
-    return TheEngine().link.ReceivePoll();
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.ReceivePoll();
 }
 
 int ormcsGetResDataControlMiconEX(ResponseRecord* out) {
-    return TheEngine().link.GetResponse(out);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.GetResponse(out);
 }
 
 int ormcsSendControlMiconActuator(const ActuatorSlot* slotEntry, const ActuatorMove* move,
                                   const ActuatorTarget* target, const BoardInfo* board, int flags) {
-    return TheEngine().link.SendActuatorCommand(slotEntry, move, target, board, flags);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.SendActuatorCommand(slotEntry, move, target, board, flags);
 }
 
 int ormcsSendPublicControlMiconActuator(const AxisCommand* cmds) {
     engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
     return e.link.SendAxisCommands(cmds, e.cueing.actuatorSetting());
 }
 
 int ormcsGetStateControlMiconEX(ControllerState* state, SlaveTable* slaveTable) {
-    return TheEngine().link.GetState(state, slaveTable);
+    engine::Engine& e = TheEngine();
+    const LinkAccess access(e);
+    return e.link.GetState(state, slaveTable);
 }
 
 }  // extern "C"

@@ -111,13 +111,24 @@ bool SerialLink::Write(const std::uint8_t* data, std::size_t len, int timeoutMs,
     // No limit: keep offering the rest until it is taken or the device fails.
     std::size_t done = 0;
     while (done < len) {
-        const int n = port_->Write(data + done, len - done, 1000);
+        const int n = port_->Write(data + done, len - done, 1000, drain);
         if (n < 0) {
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+void SerialLink::Drain() {
+    std::shared_ptr<platform::SerialPort> port;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        port = port_;
+    }
+    if (port) {
+        port->Drain();
+    }
 }
 
 int SerialLink::Read(std::uint8_t* out, std::size_t size) {

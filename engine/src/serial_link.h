@@ -26,6 +26,10 @@ class SerialLink {
     /// Writes every byte within @p timeoutMs (0 = no limit). False on error or time-out; the
     /// port stays open either way.
     bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs, bool drain = true);
+    /// Waits until what was written is on the wire, without holding the lock meanwhile: reads,
+    /// writes and queue checks of other threads go on during the wait. A Close() during it
+    /// releases the device when the wait ends.
+    void Drain();
     /// Bytes the driver still holds for the wire (0 when closed or unknown).
     int OutputQueued();
     /// Line rate of the open port (0 when closed).
@@ -45,7 +49,8 @@ class SerialLink {
     bool SearchLocked(int baud);
 
     std::mutex mutex_;
-    std::unique_ptr<platform::SerialPort> port_;
+    // Shared only with a Drain() in progress, which keeps the device open until it returns.
+    std::shared_ptr<platform::SerialPort> port_;
     int baud_ = 0;
     int portNumber_ = 0;
     int lastPort_ = 0;  // 1-255 once a search has run

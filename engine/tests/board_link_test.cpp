@@ -270,6 +270,30 @@ TEST_F(SerialLinkTest, ABatchLargerThanItsBufferIsSplitInOrder) {
     EXPECT_EQ(ReadBytes(*pty_, expected.size()), expected);
 }
 
+// An owner with its own lock takes the wait for the wire out of its locked section: the writes
+// that would wait leave it owed (once), the step's undrained batch owes nothing, and the bytes
+// are the same.
+TEST_F(SerialLinkTest, DeferredDrainsAreOwedOnceAndKeepTheBytes) {
+    EXPECT_EQ(link_.SendRequest(kIsFrame, sizeof kIsFrame, 100), 1);
+    EXPECT_FALSE(link_.TakeOwedDrain()) << "drained in place when not deferred";
+
+    link_.DeferDrains(true);
+    ASSERT_EQ(link_.SendRequest(kVersionFrame, sizeof kVersionFrame, 100), 1);
+    EXPECT_TRUE(link_.TakeOwedDrain());
+    EXPECT_FALSE(link_.TakeOwedDrain());
+    link_.DrainSerial();
+    EXPECT_EQ(ReadBytes(*pty_, 8), Frame(kIsFrame, 4) + Frame(kVersionFrame, 4));
+
+    {
+        FrameBatchScope step(link_, true);
+        SendEightAxes(link_, "105");
+    }
+    EXPECT_FALSE(link_.TakeOwedDrain()) << "a step never waits for the wire";
+    EXPECT_EQ(ReadBytes(*pty_, 8 * kLegacyFrameSize).size(), 8 * kLegacyFrameSize);
+    link_.Close();
+    link_.DrainSerial();  // no port: nothing to wait for
+}
+
 TEST(SerialSearch, RetriesTheLastPortOnceThenMovesOn) {
     auto a = platform::PseudoTerminal::Create();
     auto b = platform::PseudoTerminal::Create();

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ormcs/ormcs.h"
@@ -245,5 +246,83 @@ TEST(EndToEnd, PseudoTerminalBoardWithCurrentFrames) {
     EXPECT_EQ(ormcsGetSettingControlMiconEX(setting), 0);
     unsetenv("ORMCS_SERIAL_PORTS");
 }
+
+// The run thread and the actuator setting dialog on one link at the same time: the run thread
+// centres (eight frames in one write), the dialog sends single test moves. Every frame reaches
+// the board whole, none is lost or doubled, and the dialog's moves keep their order.
+struct SharedLinkCase {
+    const char* name;
+    const char* simArgs;
+};
+
+class SharedLink : public ::testing::TestWithParam<SharedLinkCase> {};
+
+TEST_P(SharedLink, FramesOfTwoThreadsArriveWhole) {
+    BoardSim sim(GetParam().simArgs);
+    ASSERT_TRUE(sim.ok());
+    SetLayout();
+    ComSetting com{};
+    if (sim.words()[0] == "tcp") {
+        com.TYPE = 1;
+        com.TCP_IP = 0x7F000001;
+        com.TCP_PORT = std::stoi(sim.words()[2]);
+    } else {
+        setenv("ORMCS_SERIAL_PORTS", sim.words()[1].c_str(), 1);
+        com.TYPE = 0;
+        com.BOUDRATE = 1000000;
+        com.PORT = 1;
+    }
+    ASSERT_EQ(ormcsOpenControlMiconEX(&com), 1);
+
+    constexpr int kCentrings = 400;
+    constexpr int kMoves = 1600;
+    const BoardInfo board{};  // no version: the legacy frame
+    std::thread run([&] {
+        for (int i = 0; i < kCentrings; ++i) {
+            ormcsSendControlMiconDefPos(&board, 0);
+        }
+    });
+    std::thread dialog([&] {
+        ActuatorSlot slot{};
+        slot.INF_AXISNO = 3;
+        slot.INF_CENTER = 2000;
+        slot.INF_STROKE = 4000;
+        const ActuatorMove move{77, 300, 400};
+        ActuatorTarget target{};
+        for (int i = 0; i < kMoves; ++i) {
+            target.position = 1000 + i;
+            ormcsSendControlMiconActuator(&slot, &move, &target, &board, 0);
+        }
+    });
+    run.join();
+    dialog.join();
+
+    const std::size_t total = kCentrings * 8 + kMoves;
+    const std::vector<std::string> lines = sim.Lines(total);
+    EXPECT_EQ(lines.size(), total);
+    int centring = 0;
+    int moves = 0;
+    for (const std::string& l : lines) {
+        ASSERT_EQ(Kind(l), "legacy") << l;
+        ASSERT_NE(l.find("\"bcc_ok\":true"), std::string::npos) << l;
+        ASSERT_NE(l.find("\"digits_ok\":true"), std::string::npos) << l;
+        if (Field(l, "speed") == 77) {
+            EXPECT_EQ(Field(l, "position"), 1000 + moves) << l;
+            ++moves;
+        } else {
+            EXPECT_EQ(Field(l, "speed"), 30) << l;
+            ++centring;
+        }
+    }
+    EXPECT_EQ(centring, kCentrings * 8);
+    EXPECT_EQ(moves, kMoves);
+    ormcsCloseControlMiconEX();
+    unsetenv("ORMCS_SERIAL_PORTS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SharedLink,
+                         ::testing::Values(SharedLinkCase{"Tcp", "--tcp --port 0"},
+                                           SharedLinkCase{"PseudoTerminal", "--pty"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

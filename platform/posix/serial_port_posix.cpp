@@ -121,6 +121,11 @@ int SerialPort::Write(const void* data, size_t size, int timeoutMs, bool drain) 
     return static_cast<int>(done);
 }
 
+void SerialPort::Drain() {
+    // Pseudo-terminals may refuse this, as in Write.
+    ::tcdrain(fd_);
+}
+
 int SerialPort::OutputQueued() const {
     int queued = 0;
     return ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;

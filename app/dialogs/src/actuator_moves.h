@@ -35,7 +35,10 @@ class EngineActuatorMoves final : public ActuatorMoves {
 
   private:
     core::ProgramEngineApi* engine_;
-    std::mutex mutex_;  // the engine's link takes one command at a time
+    // Keeps the dialog's own two threads (positioning and the effect test) one command at a
+    // time whatever engine is behind; the engine itself also serialises them with the run
+    // thread's use of the link.
+    std::mutex mutex_;
 };
 
 }  // namespace dialogs

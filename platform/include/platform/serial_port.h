@@ -30,6 +30,10 @@ class SerialPort {
     /// then watches OutputQueued() itself instead of waiting).
     int Write(const void* data, size_t size, int timeoutMs, bool drain = true);
 
+    /// Waits until every byte written so far is on the wire (what Write does after a complete
+    /// write unless told not to). Safe while another thread writes or reads the same port.
+    void Drain();
+
     /// Bytes written but not yet sent by the driver (TIOCOUTQ); 0 when the driver does not say
     /// (pseudo-terminals always report 0).
     int OutputQueued() const;
