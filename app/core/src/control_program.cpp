@@ -31,7 +31,7 @@ ControlProgram::ControlProgram(ProgramOptions options)
     operation_.SetLostMessages(&lost_);
     operation_.SetEmergencyStop(&stop_);
     stop_.SetListener([this](bool engaged, std::string_view source) {
-        log_.Write(1, true, "emergency stop %s (%.*s)", engaged ? "engaged" : "released",
+        log_.Write(1, true, "emergency stop %s (%.*s)\r\n", engaged ? "engaged" : "released",
                    static_cast<int>(source.size()), source.data());
         Post(WM_RIG_EMERGENCY_STOP, engaged ? 1 : 0, 0);
     });
@@ -231,7 +231,7 @@ RunEndSummary ControlProgram::Shutdown() {
     engine_.CloseInternal();
     registry_.UnloadAddons();
     if (lost_.count() != 0) {
-        log_.Write(1, true, "%llu status messages were lost: the front end did not take them",
+        log_.Write(1, true, "%llu status messages were lost: the front end did not take them\r\n",
                    static_cast<unsigned long long>(lost_.count()));
     }
     log_.Close();

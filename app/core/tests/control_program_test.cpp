@@ -79,21 +79,29 @@ class Listener {
     int port_ = 0;
 };
 
-TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
+// A fresh program folder with the fake addon (supporting a game that never runs) and a settings
+// folder whose Setting.ini starts with @p mainSection and sends the run to @p board over TCP.
+fs::path ProgramOverTcp(const std::string& name, const Listener& board,
+                        const char* mainSection = "") {
     const std::string tag = std::to_string(::getpid());
-    const fs::path root = fs::temp_directory_path() / ("rig_program_" + tag);
+    const fs::path root = fs::temp_directory_path() / (name + "_" + tag);
     fs::remove_all(root);
     fs::create_directories(root / "program" / "addon");
     fs::create_directories(root / "settings");
     fs::create_symlink(fs::path(FAKE_ADDON_DIR) / "fake_addon_a.so",
                        root / "program" / "addon" / "fake_addon_a.so");
     ::setenv("RIG_FAKE_SUPPORT_A", ("nogame" + tag + ".exe/No Game").c_str(), 1);
+    std::FILE* f = std::fopen((root / "settings" / "Setting.ini").c_str(), "w");
+    std::fprintf(f, "%s[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n", mainSection,
+                 board.port());
+    std::fclose(f);
+    return root;
+}
+
+TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
+    const std::string tag = std::to_string(::getpid());
     Listener board;
-    {
-        std::FILE* f = std::fopen((root / "settings" / "Setting.ini").c_str(), "w");
-        std::fprintf(f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n", board.port());
-        std::fclose(f);
-    }
+    const fs::path root = ProgramOverTcp("rig_program", board);
 
     ProgramOptions options;
     options.programDir = root / "program";
@@ -299,6 +307,34 @@ TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
         EXPECT_NE(log.find("\tStatus: Setting read: OK - " + driver + "\r\n"), std::string::npos)
             << log;
     }
+    ::unsetenv("RIG_FAKE_SUPPORT_A");
+    fs::remove_all(root);
+}
+
+// The stop and its release are log lines of their own: each ends its line, so the next entry
+// does not run on behind it.
+TEST(ControlProgramTest, EmergencyStopLogLinesEndTheirLines) {
+    const std::string tag = std::to_string(::getpid());
+    Listener board;
+    const fs::path root = ProgramOverTcp("rig_program_log", board, "[MAIN_SETTING]\nUSE_LOG=1\n");
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\rig_program_log_" + tag;
+    platform::MessageQueue queue;
+    {
+        ControlProgram program(options);
+        ASSERT_TRUE(program.Startup(queue.handle()));
+        ASSERT_TRUE(program.log().IsOpen());
+        EXPECT_TRUE(program.emergencyStop().Engage("test stop"));
+        EXPECT_TRUE(program.emergencyStop().Release("test resume"));
+        program.Shutdown();
+    }
+    const platform::LocalTime today = platform::LocalTimeNow();
+    const std::string text =
+        ReadAll(root / "settings" / LogFile::FileName(today.year, today.month, today.day));
+    EXPECT_NE(text.find("\temergency stop engaged (test stop)\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\temergency stop released (test resume)\r\n"), std::string::npos) << text;
     ::unsetenv("RIG_FAKE_SUPPORT_A");
     fs::remove_all(root);
 }
