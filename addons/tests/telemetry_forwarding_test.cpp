@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <platform/paths.h>
 #include <platform/socket.h>
 
 #include "addon_library_fixture.h"
@@ -104,6 +105,15 @@ TEST(TelemetryForwarding, FailedSendsAreCountedNotRetried) {
     forwarder.Clear();
     EXPECT_EQ(forwarder.targetCount(), 0u);
     EXPECT_EQ(forwarder.dropped(), 0u);
+}
+
+// The adapters read their forwarding targets from the per-user settings folder: in the addon
+// test programs that is a temporary folder of the program's own, never the developer's.
+TEST(AddonTestSettings, PerUserFolderIsATemporaryOne) {
+    const std::string dir = platform::UserSettingsDir().string();
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(dir.rfind(temp, 0), 0u) << dir;
+    EXPECT_EQ(dir.find("/.config/"), std::string::npos) << dir;
 }
 
 /// Points the settings folder at a fresh directory for one test.
