@@ -7,10 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-ci}"
 command -v xvfb-run >/dev/null || { echo "screenshots: install xvfb (scripts/setup.sh)" >&2; exit 1; }
-targets=(window_screenshots rigctl-dialogs gt_window_screenshot board_sim ormdrv_soem ormdrv_MNet plugsetup_screenshots)
-for addon in addon_f1 addon_forza addon_kartkraft addon_ac addon_iracing addon_race07 addon_gtr2; do
-    targets+=("$addon")
-done
+# Every built addon ("addons"), so the window's game list shows all of them.
+targets=(window_screenshots rigctl-dialogs gt_window_screenshot board_sim ormdrv_soem ormdrv_MNet plugsetup_screenshots addons)
 cmake --build "$build" --target "${targets[@]}" -- -j2
 mkdir -p "$root/docs/screenshots"
 # A fixed style and font size keep the pictures the same from one machine to the next.
@@ -41,7 +39,7 @@ done
 # The GT driver's window, connected to the console simulator on loopback.
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/bin/gt_window_screenshot" "$root/docs/screenshots/gtlink.png"
+    "$build/tools/gt_window_screenshot" "$root/docs/screenshots/gtlink.png"
 # The communication dialog and its two searches: two board simulators answer the board search on
 # loopback only, and the substitute EtherCAT driver lists two adapters.
 printf '[COM_SETTING]\nUDP_PORT=47031\n' >"$settings/Setting.ini"

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <ormmap/telemetry_block.h>
 #include <platform/clock.h>
 #include <platform/shared_memory.h>
 #include <platform/socket.h>
@@ -27,6 +30,7 @@
 #include "addon_library_fixture.h"
 #include "cueing.h"
 #include "game_output.h"
+#include "plugin_telemetry.h"
 #include "synthetic_drive.h"
 
 namespace {
@@ -158,6 +162,24 @@ class Garbage {
         }
     }
 
+    /// Fills `size` bytes with random bytes, or writes absurd finite doubles (1e3 to 1e38):
+    /// into every double, or (every other time) into one, the rest left as they are.
+    void ScribbleDoubles(std::uint8_t* block, std::size_t size, bool absurd) {
+        if (!absurd) {
+            Scribble(block, size, false);
+            return;
+        }
+        const std::size_t doubles = size / 8;
+        const bool all = Below(2) == 0;
+        const std::size_t one = Below(static_cast<std::uint32_t>(doubles));
+        for (std::size_t k = 0; k < doubles; ++k) {
+            if (all || k == one) {
+                const double d = AbsurdFloat();
+                std::memcpy(block + 8 * k, &d, 8);
+            }
+        }
+    }
+
   private:
     std::uint32_t Below(std::uint32_t n) { return random_() % n; }
     std::mt19937 random_;
@@ -283,6 +305,39 @@ class Blocks {
     std::vector<std::unique_ptr<platform::SharedMemory>> blocks_;
 };
 
+/// What the Kart Racing Pro plug-in publishes for a moment of the drive: the game's record
+/// (the fields its conversion reads) turned into a sample by the plug-in's own code.
+void PublishKartSample(std::uint8_t* block, const player::DriveState& s) {
+    const std::span<std::uint8_t> bytes(block, ormmap::kBlockBytes);
+    std::uint32_t slotSize = 0;
+    std::memcpy(&slotSize, block + offsetof(ormmap::TelemetryBlock, slotSize), 4);
+    if (slotSize == 0)
+        ormmap::InitializeBlock(bytes);
+    std::uint8_t game[200] = {};
+    const auto put = [&game](std::size_t offset, auto value) {
+        std::memcpy(game + offset, &value, sizeof value);
+    };
+    constexpr double kDeg = 180.0 / std::numbers::pi;
+    put(0, static_cast<std::int32_t>(s.rpm));
+    put(8, static_cast<float>(s.waterTemp));
+    put(12, static_cast<std::int32_t>(s.gear));
+    put(16, static_cast<float>(s.fuel));
+    put(20, static_cast<float>(s.speed));
+    put(36, static_cast<float>(-s.speed * std::cos(s.heading)));  // world velocity
+    put(44, static_cast<float>(-s.speed * std::sin(s.heading)));
+    put(48, static_cast<float>(-s.lateralG));
+    put(52, static_cast<float>(-s.verticalG));
+    put(56, static_cast<float>(-s.longitudinalG));
+    put(96, static_cast<float>(-s.heading * kDeg));
+    put(100, static_cast<float>(-s.pitch * kDeg));
+    put(104, static_cast<float>(-s.roll * kDeg));
+    put(108, static_cast<float>(s.bestLapTime));
+    for (int w = 0; w < 4; ++w)
+        put(140 + 4 * static_cast<std::size_t>(w), static_cast<float>(s.wheelSpeed[w]));
+    ASSERT_TRUE(
+        ormmap::PublishRecord(bytes, ormmap::ConvertTelemetry(ormmap::Game::KartRacingPro, game)));
+}
+
 TEST_F(TelemetryFloods, SharedMemoryGarbageLeavesTargetsInsideTheDrivesBand) {
     struct Game {
         const char* addon;
@@ -290,6 +345,8 @@ TEST_F(TelemetryFloods, SharedMemoryGarbageLeavesTargetsInsideTheDrivesBand) {
         std::vector<std::pair<std::string, std::size_t>> blocks;
         std::size_t scribbled;  ///< the block garbage is written into (the motion one)
         void (*write)(Blocks&, const player::DriveState&);
+        /// How garbage gets there; null: written over the whole block.
+        void (*garbage)(Blocks&, Garbage&, bool absurd) = nullptr;
     } games[] = {
         {"addon_ac",
          u"acs.exe",
@@ -305,6 +362,18 @@ TEST_F(TelemetryFloods, SharedMemoryGarbageLeavesTargetsInsideTheDrivesBand) {
          {{"$Race$", player::kRace07Bytes}},
          0,
          [](Blocks& b, const player::DriveState& s) { player::WriteRace07Block(s, b.at(0)); }},
+        // The plug-ins' block: garbage published as the plug-in publishes, in a slot with a
+        // valid header and format version, so the sample itself is what the reader must refuse.
+        {"addon_krp_mxb",
+         u"kart.exe",
+         {{ormmap::kBlockName, ormmap::kBlockBytes}},
+         0,
+         [](Blocks& b, const player::DriveState& s) { PublishKartSample(b.at(0), s); },
+         [](Blocks& b, Garbage& g, bool absurd) {
+             ormmap::PublishedRecord r = ormmap::InitialRecord();
+             g.ScribbleDoubles(reinterpret_cast<std::uint8_t*>(&r.sample), sizeof r.sample, absurd);
+             ASSERT_TRUE(ormmap::PublishRecord({b.at(0), ormmap::kBlockBytes}, r));
+         }},
     };
     for (const Game& game : games) {
         SCOPED_TRACE(game.addon);
@@ -337,7 +406,10 @@ TEST_F(TelemetryFloods, SharedMemoryGarbageLeavesTargetsInsideTheDrivesBand) {
             Engine flooded(setting);
             for (int t = 0; t < kDriveTicks; ++t) {
                 // Garbage where the game writes, read by the adapter; then the game's own page.
-                garbage.Scribble(blocks.at(game.scribbled), size, floats);
+                if (game.garbage != nullptr)
+                    game.garbage(blocks, garbage, floats);
+                else
+                    garbage.Scribble(blocks.at(game.scribbled), size, floats);
                 poll(flooded);
                 game.write(blocks, drive_.At(t * kTickMs / 1000.0));
                 clock_.Advance(kTickMs);
