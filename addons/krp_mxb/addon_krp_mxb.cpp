@@ -14,6 +14,7 @@
 #include "factory_settings.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
+#include "shared_block_sample.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ const addon::AddonDescription addon::kAddon = {
 };
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
-    return platform::SharedMemory::OpenForCopy(ormmap::kBlockName) ? 1 : 0;
+    return addon::SharedBlockPresent(ormmap::kBlockName);
 }
 
 ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
@@ -53,21 +54,11 @@ ADDON_EXPORT int FinalizeDLL() {
 }
 
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
-    if (data == nullptr)
-        return 0;
-    addon::ClearSample(*data);
-    // Opened read-only on every poll and copied out through the descriptor: the block is the
-    // plug-in's, a game that quits and starts again makes a new one, and a block cut short
-    // meanwhile gives a short copy (no sample) rather than SIGBUS.
-    const auto block = platform::SharedMemory::OpenForCopy(ormmap::kBlockName);
-    if (!block)
-        return 0;
-    const auto read = [&block](std::size_t offset, void* out, std::size_t size) {
-        return block->ReadUpTo(offset, out, size);
-    };
-    if (!addon::krp_mxb::ReadLatestSample(read, *data)) {
-        addon::ClearSample(*data);
-        return 0;
-    }
-    return 1;
+    return addon::ReadSharedBlockSample(
+        ormmap::kBlockName, data, [](const platform::SharedMemory& block, PhysicsData& out) {
+            const auto read = [&block](std::size_t offset, void* to, std::size_t size) {
+                return block.ReadUpTo(offset, to, size);
+            };
+            return addon::krp_mxb::ReadLatestSample(read, out);
+        });
 }

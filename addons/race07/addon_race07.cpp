@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include <platform/shared_memory.h>
 
@@ -12,6 +11,7 @@
 #include "race07_decoder.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
+#include "shared_block_sample.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const addon::AddonDescription addon::kAddon = {
 };
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
-    return platform::SharedMemory::OpenForCopy(kBlockName) ? 1 : 0;
+    return addon::SharedBlockPresent(kBlockName);
 }
 
 ADDON_EXPORT int InitializeDLL(AddonProcessHandle, tagSETTING_DATA*) {
@@ -49,20 +49,11 @@ ADDON_EXPORT int FinalizeDLL() {
 }
 
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
-    if (data == nullptr)
-        return 0;
-    addon::ClearSample(*data);
-    // Read-only: the block is the game's, and nothing is ever written back. The part the decoder
-    // reads is copied out rather than mapped, so a game that shrinks the block meanwhile gives a
-    // short copy (no sample), never SIGBUS.
-    const auto block = platform::SharedMemory::OpenForCopy(kBlockName);
-    if (!block)
-        return 0;
-    std::uint8_t copy[addon::race07::kBlockMinBytes];
-    const std::size_t length = block->ReadUpTo(0, copy, sizeof copy);
-    if (!addon::race07::DecodeBlock(addon::ByteView(copy, length), *data)) {
-        addon::ClearSample(*data);
-        return 0;
-    }
-    return 1;
+    return addon::ReadSharedBlockSample(
+        kBlockName, data, [](const platform::SharedMemory& block, PhysicsData& out) {
+            // Only the part the decoder reads.
+            std::uint8_t copy[addon::race07::kBlockMinBytes];
+            const std::size_t length = block.ReadUpTo(0, copy, sizeof copy);
+            return addon::race07::DecodeBlock(addon::ByteView(copy, length), out);
+        });
 }

@@ -32,20 +32,6 @@ bool TypeDrivesSlot(int type, int slot) {
     }
 }
 
-// Slots sent to their centre by the return-to-centre command; slot 14 of type 2 is left alone.
-struct SlotList {
-    int count;
-    int slots[8];
-};
-constexpr SlotList kCentringLists[6] = {
-    {0, {}},
-    {6, {1, 2, 3, 4, 5, 6}},
-    {7, {7, 8, 9, 10, 11, 12, 13}},
-    {7, {15, 16, 17, 18, 19, 20, 21}},
-    {8, {22, 23, 24, 25, 26, 27, 29, 30}},
-    {2, {31, 32}},
-};
-
 // Slots flagged for a locked wheel: front left, front right, rear left, rear right.
 constexpr int kLockSlots[4][6] = {
     {1, 5, 7, 11, 15, 31},
@@ -525,17 +511,18 @@ int MotionCueing::SendDefaultPositions(const BoardInfo* board, int flags,
     }
     const BoardInfo& b = *board;
     const ActuatorMove move = Move(30, 200, 200);
-    const SlotList& list = kCentringLists[type];
+    // The return to centre sends the type's commanded slots (kCommandedSlots).
+    const ActuatorTypeSlots& list = kCommandedSlots[type];
     for (int i = 0; i < list.count; ++i) {
-        const ActuatorSlot& s = actuator_.slot[list.slots[i]];
+        const ActuatorSlot& s = actuator_.slot[list.slotIndex[i]];
         if (s.INF_AXISNO == 0) {
             continue;
         }
         ActuatorTarget t{};
         t.position = s.INF_CENTER;
         // Limited moves after the return start from the centre.
-        lastTarget_[list.slots[i]] = s.INF_CENTER;
-        targetKnown_[list.slots[i]] = true;
+        lastTarget_[list.slotIndex[i]] = s.INF_CENTER;
+        targetKnown_[list.slotIndex[i]] = true;
         if (sink.SendActuator(s, move, t, b, flags) != 0) {
             return kCueRefused;
         }

@@ -18,7 +18,7 @@
 //   silent    stop answering (frames are still decoded)                       (SIGUSR2 toggles)
 //   answer    answer again
 //   version X answer version requests with the three characters X
-//   quit      end                                                             (SIGTERM, SIGINT)
+//   quit      end                                                    (SIGTERM, SIGINT, SIGHUP)
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -38,17 +38,15 @@
 #include "platform/pseudo_terminal.h"
 #include "platform/socket.h"
 #include "platform/tcp_stream.h"
+#include "platform/termination_signals.h"
 #include "platform/thread.h"
 
 namespace {
 
-volatile std::sig_atomic_t gQuit = 0;
+// The fault signals, which the platform's stop handling does not cover.
 volatile std::sig_atomic_t gDrop = 0;
 volatile std::sig_atomic_t gToggleSilent = 0;
 
-void OnQuit(int) {
-    gQuit = 1;
-}
 void OnDrop(int) {
     gDrop = 1;
 }
@@ -135,11 +133,10 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    std::signal(SIGTERM, OnQuit);
-    std::signal(SIGINT, OnQuit);
+    // SIGTERM, SIGINT and SIGHUP end the loop as "quit" does; SIGPIPE is ignored.
+    const auto stopSignals = platform::TerminationSignals::Install();
     std::signal(SIGUSR1, OnDrop);
     std::signal(SIGUSR2, OnToggleSilent);
-    std::signal(SIGPIPE, SIG_IGN);
 
     std::ofstream file;
     std::ostream* out = &std::cout;
@@ -214,10 +211,11 @@ int main(int argc, char** argv) {
     std::string reply;
     std::uint8_t buf[512];
 
-    while (gQuit == 0) {
+    bool quit = false;
+    while (!quit && !(stopSignals && stopSignals->StopRequested())) {
         for (const std::string& c : commands.Take()) {
             if (c == "quit") {
-                gQuit = 1;
+                quit = true;
             } else if (c == "drop") {
                 gDrop = 1;
             } else if (c == "silent") {

@@ -3,7 +3,6 @@
 // back. It can run under a game's executable name so that a game search by process finds it.
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <platform/clock.h>
 #include <platform/shared_memory.h>
 #include <platform/socket.h>
+#include <platform/termination_signals.h>
 #include <platform/thread.h>
 
 #include "datagram_file.h"
@@ -24,10 +24,12 @@
 
 namespace {
 
+// Ctrl-C, SIGTERM and SIGHUP (installed in main) end the run like the end of its duration.
+std::unique_ptr<platform::TerminationSignals> gSignals;
 std::atomic<bool> gStop{false};
 
-void OnSignal(int) {
-    gStop = true;
+bool Stopping() {
+    return gStop || (gSignals && gSignals->StopRequested());
 }
 
 struct Options {
@@ -116,7 +118,7 @@ template <typename Tick>
 void RunAtRate(const Options& o, Tick tick) {
     const std::uint64_t start = platform::NowMs();
     const double periodMs = 1000.0 / o.rate;
-    for (std::uint64_t n = 0; !gStop; ++n) {
+    for (std::uint64_t n = 0; !Stopping(); ++n) {
         const double elapsed = n * periodMs / 1000.0;
         if (o.duration > 0.0 && elapsed >= o.duration)
             break;
@@ -215,7 +217,7 @@ int Record(const Options& o) {
     std::size_t count = 0;
     for (;;) {
         const std::uint64_t now = platform::NowMs();
-        const bool over = gStop || (o.duration > 0.0 && now - start >= o.duration * 1000.0);
+        const bool over = Stopping() || (o.duration > 0.0 && now - start >= o.duration * 1000.0);
         // Once stopped, what is already queued is still written, then recording ends.
         if (!over && socket.WaitReadable(100) <= 0)
             continue;
@@ -253,12 +255,12 @@ int Play(const Options& o) {
         }
         const std::uint64_t start = platform::NowMs();
         std::size_t count = 0;
-        while (!gStop) {
+        while (!Stopping()) {
             const auto d = player::ReadDatagram(in);
             if (!d)
                 break;
             const std::uint64_t due = start + d->timeMs;
-            for (std::uint64_t now = platform::NowMs(); now < due && !gStop;
+            for (std::uint64_t now = platform::NowMs(); now < due && !Stopping();
                  now = platform::NowMs()) {
                 platform::SleepMs(static_cast<int>(std::min<std::uint64_t>(due - now, 50)));
             }
@@ -272,7 +274,7 @@ int Play(const Options& o) {
         }
         if (count == 0)
             break;  // an empty recording would loop without pause
-    } while (o.loop && !gStop);
+    } while (o.loop && !Stopping());
     return 0;
 }
 
@@ -299,8 +301,7 @@ int main(int argc, char** argv) {
     }
     if (!options->processName.empty())
         RenameProcess(argc, argv, options->processName);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    gSignals = platform::TerminationSignals::Install();
 
     const std::string& m = options->mode;
     if (m == "f1" || m == "codemasters" || m == "forza" || m == "kartkraft") {

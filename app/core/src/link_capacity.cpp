@@ -6,41 +6,27 @@
 namespace core {
 namespace {
 
-// The slots each actuator type commands per tick (the library's centring lists, which are the
-// slots its cueing step drives).
-struct TypeSlots {
-    int count;
-    int slots[8];
-};
-constexpr TypeSlots kTypeSlots[6] = {
-    {0, {}},
-    {6, {1, 2, 3, 4, 5, 6}},
-    {7, {7, 8, 9, 10, 11, 12, 13}},
-    {7, {15, 16, 17, 18, 19, 20, 21}},
-    {8, {22, 23, 24, 25, 26, 27, 29, 30}},
-    {2, {31, 32}},
-};
-
 constexpr int kLegacyFrameBytes = 26;
 constexpr int kCurrentFrameBytes = 27;
 
 }  // namespace
 
 int FramesPerTick(const ActuatorSetting& layout) {
-    if (layout.OM < 1 || layout.OM > 5)
+    if (layout.OM < kActuatorTypeFirst || layout.OM > kActuatorTypeLast)
         return 0;
-    const TypeSlots& t = kTypeSlots[layout.OM];
+    // The library's table of the slots it commands per tick.
+    const ActuatorTypeSlots& t = kCommandedSlots[layout.OM];
     int frames = 0;
     for (int i = 0; i < t.count; ++i)
-        frames += layout.slot[t.slots[i]].INF_AXISNO != 0 ? 1 : 0;
+        frames += layout.slot[t.slotIndex[i]].INF_AXISNO != 0 ? 1 : 0;
     return frames;
 }
 
 std::span<const int> LayoutSlots(int om) {
-    if (om < 1 || om > 5)
+    if (om < kActuatorTypeFirst || om > kActuatorTypeLast)
         return {};
-    const TypeSlots& t = kTypeSlots[om];
-    return {t.slots, static_cast<std::size_t>(t.count)};
+    const ActuatorTypeSlots& t = kCommandedSlots[om];
+    return {t.slotIndex, static_cast<std::size_t>(t.count)};
 }
 
 int FrameBytes(char firstVersionChar) {

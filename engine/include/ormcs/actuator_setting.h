@@ -33,6 +33,23 @@ enum ActuatorType : std::int32_t {
     kActuatorTypeLast = kActuatorType2Axis,
 };
 
+/// The slots of one actuator type that the library commands: its return-to-centre list, which
+/// is also what the cueing step sends each tick (slot 14 of the 7-axis type is left alone).
+struct ActuatorTypeSlots {
+    int count;
+    int slotIndex[8];  // not "slots": Qt defines that word as a macro
+};
+
+/// Indexed by `OM` (index 0: no layout, no slots).
+inline constexpr ActuatorTypeSlots kCommandedSlots[kActuatorTypeLast + 1] = {
+    {0, {}},
+    {6, {1, 2, 3, 4, 5, 6}},
+    {7, {7, 8, 9, 10, 11, 12, 13}},
+    {7, {15, 16, 17, 18, 19, 20, 21}},
+    {8, {22, 23, 24, 25, 26, 27, 29, 30}},
+    {2, {31, 32}},
+};
+
 /// `TYPE` values of `ComSetting`: the transport to the actuator controller.
 enum ComType : std::int32_t {
     kComTypeSerial = 0,     ///< serial port (also any value not listed)
