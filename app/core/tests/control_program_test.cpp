@@ -79,15 +79,30 @@ class Listener {
     int port_ = 0;
 };
 
+// A fresh program folder with an empty addon folder, and an empty settings folder beside it.
+fs::path EmptyProgram(const std::string& name) {
+    const fs::path root = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "program" / "addon");
+    fs::create_directories(root / "settings");
+    return root;
+}
+
+// Options of a program in @p root (see EmptyProgram) with a remote-setting block of its own.
+ProgramOptions OptionsIn(const fs::path& root, const std::string& blockName) {
+    ProgramOptions options;
+    options.programDir = root / "program";
+    options.settingsDir = root / "settings";
+    options.remoteBlockName = "Local\\" + blockName + "_" + std::to_string(::getpid());
+    return options;
+}
+
 // A fresh program folder with the fake addon (supporting a game that never runs) and a settings
 // folder whose Setting.ini starts with @p mainSection and sends the run to @p board over TCP.
 fs::path ProgramOverTcp(const std::string& name, const Listener& board,
                         const char* mainSection = "") {
     const std::string tag = std::to_string(::getpid());
-    const fs::path root = fs::temp_directory_path() / (name + "_" + tag);
-    fs::remove_all(root);
-    fs::create_directories(root / "program" / "addon");
-    fs::create_directories(root / "settings");
+    const fs::path root = EmptyProgram(name);
     fs::create_symlink(fs::path(FAKE_ADDON_DIR) / "fake_addon_a.so",
                        root / "program" / "addon" / "fake_addon_a.so");
     ::setenv("RIG_FAKE_SUPPORT_A", ("nogame" + tag + ".exe/No Game").c_str(), 1);
@@ -99,14 +114,10 @@ fs::path ProgramOverTcp(const std::string& name, const Listener& board,
 }
 
 TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
-    const std::string tag = std::to_string(::getpid());
     Listener board;
     const fs::path root = ProgramOverTcp("rig_program", board);
 
-    ProgramOptions options;
-    options.programDir = root / "program";
-    options.settingsDir = root / "settings";
-    options.remoteBlockName = "Local\\rig_program_test_" + tag;
+    ProgramOptions options = OptionsIn(root, "rig_program_test");
     platform::MessageQueue queue;
     {
         ControlProgram program(options);
@@ -164,14 +175,8 @@ TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
 }
 
 TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
-    const fs::path root =
-        fs::temp_directory_path() / ("rig_program_empty_" + std::to_string(::getpid()));
-    fs::create_directories(root / "program" / "addon");
-    fs::create_directories(root / "settings");
-    ProgramOptions options;
-    options.programDir = root / "program";
-    options.settingsDir = root / "settings";
-    options.remoteBlockName = "Local\\rig_program_empty_" + std::to_string(::getpid());
+    const fs::path root = EmptyProgram("rig_program_empty");
+    ProgramOptions options = OptionsIn(root, "rig_program_empty");
     platform::MessageQueue queue;
     ControlProgram program(options);
     EXPECT_FALSE(program.Startup(queue.handle()));
@@ -194,14 +199,8 @@ TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
 // The stop key, as the keyboard hook posts it: engages the stop on the hook's thread and still
 // reaches the front end, which also hears of the stop; other keys only pass through.
 TEST(ControlProgramTest, StopKeyFromTheHookEngagesAndTheOwnerHearsOfIt) {
-    const fs::path root =
-        fs::temp_directory_path() / ("rig_program_stop_" + std::to_string(::getpid()));
-    fs::create_directories(root / "program" / "addon");
-    fs::create_directories(root / "settings");
-    ProgramOptions options;
-    options.programDir = root / "program";
-    options.settingsDir = root / "settings";
-    options.remoteBlockName = "Local\\rig_program_stop_" + std::to_string(::getpid());
+    const fs::path root = EmptyProgram("rig_program_stop");
+    ProgramOptions options = OptionsIn(root, "rig_program_stop");
     platform::MessageQueue queue;
     ControlProgram program(options);
     program.Startup(queue.handle());
@@ -259,10 +258,7 @@ std::string ReadAll(const fs::path& file) {
 // the warning and the rows' changes.
 TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
     const std::string tag = std::to_string(::getpid());
-    const fs::path root = fs::temp_directory_path() / ("rig_program_warn_" + tag);
-    fs::remove_all(root);
-    fs::create_directories(root / "program" / "addon");
-    fs::create_directories(root / "settings");
+    const fs::path root = EmptyProgram("rig_program_warn");
     fs::create_symlink(fs::path(FAKE_ADDON_DIR) / "fake_addon_a.so",
                        root / "program" / "addon" / "fake_addon_a.so");
     ::setenv("RIG_FAKE_SUPPORT_A", ("nogame" + tag + ".exe/No Game").c_str(), 1);
@@ -276,10 +272,7 @@ TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
         root / "settings" / LogFile::FileName(today.year, today.month, today.day);
     fs::create_directories(logFile);  // a folder where the log file should be
     rigtest::ProgramEngineDouble engine;
-    ProgramOptions options;
-    options.programDir = root / "program";
-    options.settingsDir = root / "settings";
-    options.remoteBlockName = "Local\\rig_program_warn_" + tag;
+    ProgramOptions options = OptionsIn(root, "rig_program_warn");
     options.engine = &engine;
     const std::string driver =
         "TYPE=2 asks for EtherCAT, but its driver (ormdrv_soem.so beside libormcs.so) did not "
@@ -314,13 +307,9 @@ TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
 // The stop and its release are log lines of their own: each ends its line, so the next entry
 // does not run on behind it.
 TEST(ControlProgramTest, EmergencyStopLogLinesEndTheirLines) {
-    const std::string tag = std::to_string(::getpid());
     Listener board;
     const fs::path root = ProgramOverTcp("rig_program_log", board, "[MAIN_SETTING]\nUSE_LOG=1\n");
-    ProgramOptions options;
-    options.programDir = root / "program";
-    options.settingsDir = root / "settings";
-    options.remoteBlockName = "Local\\rig_program_log_" + tag;
+    ProgramOptions options = OptionsIn(root, "rig_program_log");
     platform::MessageQueue queue;
     {
         ControlProgram program(options);
@@ -342,14 +331,8 @@ TEST(ControlProgramTest, EmergencyStopLogLinesEndTheirLines) {
 // A front end that stopped taking messages: its queue is full, every status post is refused.
 // The program counts the losses and says so once, instead of a line per message or nothing.
 TEST(ControlProgramTest, FullFrontEndQueueIsCountedAndReportedOnce) {
-    const fs::path root =
-        fs::temp_directory_path() / ("rig_program_full_" + std::to_string(::getpid()));
-    fs::create_directories(root / "program" / "addon");
-    fs::create_directories(root / "settings");
-    ProgramOptions options;
-    options.programDir = root / "program";
-    options.settingsDir = root / "settings";
-    options.remoteBlockName = "Local\\rig_program_full_" + std::to_string(::getpid());
+    const fs::path root = EmptyProgram("rig_program_full");
+    ProgramOptions options = OptionsIn(root, "rig_program_full");
     platform::MessageQueue queue;
     for (size_t i = 0; i < platform::MessageQueue::kCapacity; ++i)
         ASSERT_TRUE(platform::PostMessage(queue.handle(), 1, 0, 0));
