@@ -37,3 +37,9 @@ ADDON_EXPORT int GetDataPhysics(const char16_t* exeName, PhysicsData* data) {
         return 0;
     return addon::kUdpGame.receive(gServer, exeName, *data);
 }
+
+// Not one of the thirteen: a host that waits on the socket itself asks for it, and from then on
+// GetDataPhysics takes what has arrived without waiting (until the port is opened again).
+ADDON_EXPORT int GetDataWaitDescriptor() {
+    return gServer.waitDescriptor();
+}

@@ -10,6 +10,7 @@ int CUDPServer::open(std::uint16_t port) {
         return 0;
     socket_ = std::move(s);
     open_ = true;
+    hostWaits_ = false;
     return 1;
 }
 
@@ -23,7 +24,7 @@ int CUDPServer::receive(std::uint8_t* buffer, int& length) {
     length = 0;
     if (!socket_.valid() || buffer == nullptr)
         return 0;
-    const int ready = socket_.WaitReadable(kWaitMs);
+    const int ready = socket_.WaitReadable(hostWaits_ ? 0 : kWaitMs);
     if (ready < 0)
         return 0;
     if (ready == 0)
@@ -44,12 +45,20 @@ int CUDPServer::receive(std::uint8_t* buffer, int& length) {
     return 1;
 }
 
+int CUDPServer::waitDescriptor() {
+    if (!socket_.valid())
+        return -1;
+    hostWaits_ = true;
+    return socket_.fd();
+}
+
 int CUDPServer::close() {
     // Closing a descriptor on Linux releases it even when close() reports an error, so one
     // attempt is final and retrying could close a descriptor another thread was just given.
     socket_.Close();
     forwarder_.Clear();
     open_ = false;
+    hostWaits_ = false;
     return 1;
 }
 

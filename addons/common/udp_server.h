@@ -29,15 +29,21 @@ class CUDPServer {
     int open(std::uint16_t port);
     /// Sets the kernel receive buffer to `size` bytes. 1 on success, 0 on failure.
     int setReceiveBuffer(int size);
-    /// Waits up to #kWaitMs for one datagram and copies it into `buffer` (at least #kMaxDatagram
-    /// bytes). 1 with `length` = its size, or with `length` = 0 after a time-out; 0 when no
-    /// socket is open, waiting or receiving failed, or the datagram was longer than
+    /// Waits up to #kWaitMs (not at all once the host waits itself, see waitDescriptor()) for
+    /// one datagram and copies it into `buffer` (at least #kMaxDatagram bytes). 1 with
+    /// `length` = its size, or with `length` = 0 after a time-out or when nothing is there; 0 when
+    /// no socket is open, waiting or receiving failed, or the datagram was longer than
     /// #kMaxDatagram (it is dropped). Every datagram handed out is first copied, unchanged,
     /// to the forwarding targets.
     int receive(std::uint8_t* buffer, int& length);
     /// Closes the socket and drops the forwarding targets. 1 when it is closed (or none was
     /// open).
     int close();
+
+    /// The socket's descriptor for a host that waits on it, -1 when none is open. From this
+    /// call until the socket is closed or reopened, receive() does not wait: the host only
+    /// asks when the descriptor is readable or its own wait is over.
+    int waitDescriptor();
 
     /// True while a socket is bound.
     bool isOpen() const { return open_; }
@@ -51,6 +57,7 @@ class CUDPServer {
     platform::Socket socket_;
     TelemetryForwarder forwarder_;
     bool open_ = false;
+    bool hostWaits_ = false;  ///< receive() returns at once (the host polls the descriptor)
 };
 
 }  // namespace addon

@@ -1,5 +1,6 @@
 // The addon libraries as the host meets them: loaded with dlopen from bin/addon, exactly
-// the thirteen exports, identity, masks and factory settings.
+// the thirteen exports (the UDP adapters also their socket's wait descriptor), identity, masks
+// and factory settings.
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,17 @@ std::vector<std::pair<std::u16string, std::u16string>> SplitSupportList(std::u16
 TEST(AddonLibraries, ExportExactlyTheThirteenFunctions) {
     std::vector<std::string> expected = {ORMCS_ADDON_EXPORT_NAMES};
     std::sort(expected.begin(), expected.end());
+    std::vector<std::string> udp = expected;
+    udp.push_back(ORMCS_ADDON_WAIT_EXPORT_NAME);
+    std::sort(udp.begin(), udp.end());
     for (const Identity& id : kIdentities) {
-        EXPECT_EQ(DynamicSymbols(AddonPath(id.library)), expected) << id.library;
+        const std::string library = id.library;
+        const bool readsUdp =
+            library == "addon_f1" || library == "addon_forza" || library == "addon_kartkraft";
+        EXPECT_EQ(DynamicSymbols(AddonPath(id.library)), readsUdp ? udp : expected) << id.library;
+        auto a = LoadAddon(AddonPath(id.library));
+        ASSERT_TRUE(a.library) << id.library;
+        EXPECT_EQ(a.fn.GetDataWaitDescriptor != nullptr, readsUdp) << id.library;
     }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +108,60 @@ TEST(UdpAddons, F1ThroughTheExports) {
 
     // Nothing queued: 0 after the wait.
     EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+}
+
+/// True when `fd` becomes readable within five seconds (the host's wait, with a generous bound).
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 5000) == 1 && (p.revents & POLLIN) != 0;
+}
+
+/// Milliseconds `call` took.
+template <typename Call>
+double MillisecondsOf(Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// A host that waits on the socket itself gets its descriptor; the data call then takes what has
+// arrived and never waits, a datagram without motion is consumed at once, and reopening the
+// port (a new InitializeDLL) gives the wait back to the addon until the host asks again.
+TEST(UdpAddons, HostThatWaitsOnTheSocketGetsItsDescriptor) {
+    UdpAddon f1("addon_f1");
+    ASSERT_NE(f1.fn().GetDataWaitDescriptor, nullptr);
+    EXPECT_EQ(f1.fn().GetDataWaitDescriptor(), -1) << "no socket yet";
+    ASSERT_EQ(f1.Initialize(FreePort()), 1);
+    const int fd = f1.fn().GetDataWaitDescriptor();
+    ASSERT_GE(fd, 0);
+
+    // Nothing sent: twenty polls together take less than one poll's own wait would.
+    PhysicsData out;
+    const double silent = MillisecondsOf([&] {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+    });
+    EXPECT_LT(silent, 20.0 * 100.0);
+
+    // Car telemetry only: consumed, no sample, nothing left to read.
+    f1.Send(F1Packet2020(6, 9.0f));
+    ASSERT_TRUE(Readable(fd));
+    EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the datagram was taken";
+
+    f1.Send(F1Packet2020(0, 0.5f));
+    ASSERT_TRUE(Readable(fd));
+    ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+    EXPECT_EQ(out.motion.yaw, 0.5);
+
+    // Reopened: the addon waits for the game again (its 100 ms) until asked for the socket.
+    ASSERT_EQ(f1.Initialize(FreePort()), 1);
+    EXPECT_GE(MillisecondsOf([&] { EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0); }), 90.0);
+    EXPECT_GE(f1.fn().GetDataWaitDescriptor(), 0);
+    f1.fn().FinalizeDLL();
+    EXPECT_EQ(f1.fn().GetDataWaitDescriptor(), -1) << "closed";
 }
 
 TEST(UdpAddons, SocketLifecycle) {

@@ -46,7 +46,7 @@ DeadlineSleeper::~DeadlineSleeper() {
         ::close(wakeFd_);
 }
 
-bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs) {
+bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs, int readableFd) {
     const bool testClock = TestClockInstalled();
     if (timerFd_ < 0 || wakeFd_ < 0) {
         // Without descriptors: plain absolute sleeps of at most 1 ms, so a wake is seen soon.
@@ -55,6 +55,11 @@ bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs) {
         const uint64_t nowMs = static_cast<uint64_t>(now.tv_sec) * 1000u +
                                static_cast<uint64_t>(now.tv_nsec) / 1000000u;
         const uint64_t until = testClock || deadlineMs > nowMs + 1 ? nowMs + 1 : deadlineMs;
+        if (readableFd >= 0) {
+            pollfd data{readableFd, POLLIN, 0};
+            if (::poll(&data, 1, 0) > 0)
+                return false;
+        }
         const timespec at = AtMs(until);
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
@@ -72,8 +77,9 @@ bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs) {
         timer.it_value = AtMs(deadlineMs);
         ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
     }
-    pollfd fds[2] = {{timerFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+    // An unused entry (negative descriptor) is ignored by poll().
+    pollfd fds[3] = {{timerFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {readableFd, POLLIN, 0}};
+    while (::poll(fds, 3, -1) < 0 && errno == EINTR) {
     }
     if ((fds[0].revents & POLLIN) != 0)
         Drain(timerFd_);

@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -57,6 +58,34 @@ TEST(DeadlineSleeper, WakeEndsTheSleepFromAnotherThreadOrTheNextOne) {
     sleeper.Wake();
     t.join();  // a missed wake would hang here for a minute, failing on the time-out
     EXPECT_TRUE(woke.load());
+}
+
+TEST(DeadlineSleeper, DataOnTheGivenDescriptorEndsTheSleep) {
+    DeadlineSleeper sleeper;
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    // Data written while the sleeper waits ends the sleep (not as a wake); a missed descriptor
+    // would hang here for a minute.
+    std::atomic<bool> woke{true};
+    std::thread t([&] { woke = sleeper.SleepUntilMs(NowMs() + 60000, fds[0]); });
+    SleepMs(20);
+    const char byte = 1;
+    ASSERT_EQ(::write(fds[1], &byte, 1), 1);
+    t.join();
+    EXPECT_FALSE(woke.load());
+    // Data already there (the sleeper does not read it): the sleep ends at once, every time.
+    EXPECT_FALSE(sleeper.SleepUntilMs(NowMs() + 60000, fds[0]));
+    EXPECT_FALSE(sleeper.SleepUntilMs(NowMs() + 60000, fds[0]));
+    // Without data the deadline still holds, and a wake still ends the sleep.
+    char got = 0;
+    ASSERT_EQ(::read(fds[0], &got, 1), 1);
+    const uint64_t deadline = NowMs() + 3;
+    EXPECT_FALSE(sleeper.SleepUntilMs(deadline, fds[0]));
+    EXPECT_GE(NowMs(), deadline);
+    sleeper.Wake();
+    EXPECT_TRUE(sleeper.SleepUntilMs(NowMs() + 60000, fds[0]));
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(DeadlineSleeper, UnderATestClockSleepsBrieflyAndLetsTheCallerLookAgain) {

@@ -1,6 +1,7 @@
 /// @file addon_functions.h
-/// @brief The thirteen entry points of one loaded addon, and the check a host applies before it
-/// uses a library: every export resolves and the API version is #ORMCS_ADDON_API_VERSION.
+/// @brief The thirteen entry points of one loaded addon (and the optional wait descriptor), and
+/// the check a host applies before it uses a library: every one of the thirteen resolves and the
+/// API version is #ORMCS_ADDON_API_VERSION.
 #pragma once
 
 #include <type_traits>
@@ -22,11 +23,14 @@ struct AddonFunctions {
     PFN_GetDataPhysics GetDataPhysics = nullptr;
     PFN_GetDataAxis GetDataAxis = nullptr;
     PFN_GetDefaultSettingData GetDefaultSettingData = nullptr;
+    /// Optional: null when the library does not export it (it is then read as before).
+    PFN_GetDataWaitDescriptor GetDataWaitDescriptor = nullptr;
 };
 
-/// Resolves all thirteen exports through `lookup(name)` (for example a dlsym wrapper) and checks
-/// the API version. Returns true only when every export was found and GetAPIVersion() returned
-/// #ORMCS_ADDON_API_VERSION; `out` is then complete. On false the library must not be used.
+/// Resolves all thirteen exports, and the optional one when present, through `lookup(name)` (for
+/// example a dlsym wrapper) and checks the API version. Returns true only when every one of the
+/// thirteen was found and GetAPIVersion() returned #ORMCS_ADDON_API_VERSION; `out` is then
+/// complete. On false the library must not be used.
 template <typename Lookup>
 bool ResolveAddonFunctions(Lookup&& lookup, AddonFunctions& out) {
     AddonFunctions f;
@@ -50,6 +54,9 @@ bool ResolveAddonFunctions(Lookup&& lookup, AddonFunctions& out) {
     get(f.GetDataPhysics, "GetDataPhysics");
     get(f.GetDataAxis, "GetDataAxis");
     get(f.GetDefaultSettingData, "GetDefaultSettingData");
+    // The optional export: its absence does not make the library unusable.
+    f.GetDataWaitDescriptor =
+        reinterpret_cast<PFN_GetDataWaitDescriptor>(lookup(ORMCS_ADDON_WAIT_EXPORT_NAME));
     if (!all || f.GetAPIVersion() != ORMCS_ADDON_API_VERSION)
         return false;
     out = f;

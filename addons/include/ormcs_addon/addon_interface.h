@@ -105,6 +105,15 @@ typedef int (*PFN_GetDefaultSettingData)(const char16_t* exeName, BodySetting* b
                                          ChairSetting* chair, BodyBaseSetting* base,
                                          GameSetting* game);
 
+/// Optional, not one of the thirteen: the descriptor the addon's data arrives on (a socket
+/// that becomes readable when the game has sent something), or -1 when it has none now. A
+/// host that asks for it promises to wait on that descriptor itself: from this call until the
+/// next InitializeDLL() or FinalizeDLL(), GetDataPhysics() returns at once with what has
+/// arrived instead of waiting for the game. The descriptor stays the addon's (never closed by
+/// the host) and is valid until the next InitializeDLL() or FinalizeDLL(); ask again after
+/// every successful InitializeDLL().
+typedef int (*PFN_GetDataWaitDescriptor)(void);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif
@@ -117,3 +126,6 @@ typedef int (*PFN_GetDefaultSettingData)(const char16_t* exeName, BodySetting* b
 
 /// Number of exports every addon has.
 #define ORMCS_ADDON_EXPORT_COUNT 13
+
+/// The optional export a host may resolve besides the thirteen (PFN_GetDataWaitDescriptor).
+#define ORMCS_ADDON_WAIT_EXPORT_NAME "GetDataWaitDescriptor"

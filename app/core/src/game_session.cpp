@@ -128,6 +128,7 @@ bool GameSession::SearchGame(SearchSteps& steps) {
         // new search found another game) is released before the new one takes over.
         if (initialised_ && match_.entry.module != m.entry.module)
             Finalize();
+        dataFd_ = -1;  // a new InitializeDLL reopens whatever the addon reads
         if (m.entry.InitializeDLL(handle, &m.setting) != 1) {
             const int uses = m.entry.GetUseGameSetting ? m.entry.GetUseGameSetting() : 0;
             steps.Step(kStepInitAddon, kStateFailed,
@@ -140,6 +141,10 @@ bool GameSession::SearchGame(SearchSteps& steps) {
         initialised_ = true;
         steps.Step(kStepInitAddon, kStateOk);
         match_ = std::move(m);
+        // An addon that names the descriptor its samples arrive on is waited on by the run
+        // thread, and from now on answers its data call without waiting itself.
+        if (!followsAxes() && match_.entry.GetDataWaitDescriptor != nullptr)
+            dataFd_ = match_.entry.GetDataWaitDescriptor();
         // The password check is deliberately slow: done once here, never in a tick.
         const std::u16string_view pw = platform::FixedView(match_.setting.game.GAME_PW);
         passwordOk_ = !pw.empty() && env_.passwordCheck && env_.passwordCheck(pw);
@@ -159,6 +164,7 @@ void GameSession::Finalize() {
     if (!initialised_)
         return;
     initialised_ = false;
+    dataFd_ = -1;
     if (match_.entry.FinalizeDLL)
         match_.entry.FinalizeDLL();
 }
@@ -168,27 +174,28 @@ void GameSession::Lose() {
     remote_.Clear();
 }
 
-bool GameSession::Tick(const BoardInfo& board, bool firstTick) {
+GameSession::TickResult GameSession::Tick(const BoardInfo& board, bool firstTick,
+                                          bool dataMayFollow) {
     CollectSaves();
     if (followsAxes())
         return TickAxis();
-    return TickPhysics(board, firstTick || needApply_);
+    return TickPhysics(board, firstTick || needApply_, dataMayFollow);
 }
 
-bool GameSession::TickAxis() {
+GameSession::TickResult GameSession::TickAxis() {
     axes_ = AxisData{};
     if (match_.entry.GetDataAxis(&axes_) == 0) {
         status_.Step(kStepDataRead, kStateFailed);
-        return false;
+        return TickResult::kFailed;
     }
     status_.Step(kStepDataRead, kStateOk);
     status_.Step(kStepMotionSet, kStateOk);
     if (engine_.SendPublicControlMiconActuator(axes_.axis) == 2) {
         status_.Step(kStepDataSend, kStateFailed);
-        return false;
+        return TickResult::kFailed;
     }
     status_.Step(kStepDataSend, kStateOk);
-    return true;
+    return TickResult::kSent;
 }
 
 void GameSession::Notice(std::string_view text) const {
@@ -329,12 +336,17 @@ void GameSession::FinishSaves() {
     CollectSaves();
 }
 
-bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
+GameSession::TickResult GameSession::TickPhysics(const BoardInfo& board, bool forceReapply,
+                                                 bool dataMayFollow) {
     tagSETTING_DATA& setting = match_.setting;
     registry_.GetCurrentGame(vehicle_);
     if (match_.entry.GetDataPhysics(match_.key.c_str(), &sample_) == 0) {
+        // Nothing yet (or only datagrams without motion): while the caller's wait for this
+        // tick lasts this is no failure, and the row keeps its state.
+        if (dataMayFollow)
+            return TickResult::kWaitingForData;
         status_.Step(kStepDataRead, kStateFailed);
-        return false;
+        return TickResult::kFailed;
     }
     status_.Step(kStepDataRead, kStateOk);
     if (!SameName(sample_.status.name, vehicle_.vehicleName)) {
@@ -415,7 +427,7 @@ bool GameSession::TickPhysics(const BoardInfo& board, bool forceReapply) {
 
     if (!failed)
         CheckDrivingTime();
-    return !failed;
+    return failed ? TickResult::kFailed : TickResult::kSent;
 }
 
 void GameSession::CheckDrivingTime() {

@@ -11,6 +11,11 @@ namespace {
 
 // Passes in a row the run loop takes without sleeping when the machine asks for one at once.
 constexpr int kPassesWithoutRest = 16;
+// Wake-ups by the game's data descriptor in one tick's wait for its sample. An adapter takes at
+// least one datagram per data call, so a game sending many packets without motion uses a few;
+// a descriptor that stays readable (an addon that takes nothing) stops being waited on after
+// these, and the tick waits for its deadline alone.
+constexpr int kDataWakesPerTick = 64;
 
 }  // namespace
 
@@ -145,7 +150,10 @@ void CProcessOperation::RunThread(RunEnvironment env) {
     // a timer slot), not every millisecond: ticks keep their period without a 1 ms lag, and a
     // run that waits for a game or a board sleeps. A machine that keeps asking for a pass at
     // once (it should not) still gets a millisecond's rest after a few.
+    // While a tick waits for its sample, the sleep also ends when the game's data arrives, so
+    // the sample is taken and sent at once instead of inside a blocking data call.
     int passesWithoutRest = 0;
+    int dataWakes = 0;
     for (;;) {
         machine.Pass();
         if (stop_.load())
@@ -157,7 +165,12 @@ void CProcessOperation::RunThread(RunEnvironment env) {
         if (due <= now)
             due = now + 1;
         passesWithoutRest = 0;
-        sleeper_.SleepUntilMs(due);
+        int dataFd = machine.DataWaitDescriptor();
+        if (dataFd < 0)
+            dataWakes = 0;
+        else if (++dataWakes > kDataWakesPerTick)
+            dataFd = -1;
+        sleeper_.SleepUntilMs(due, dataFd);
         if (stop_.load())
             break;
     }

@@ -98,9 +98,14 @@ uint64_t RunMachine::NextPassDueMs() const {
         case kRunGameSearch:
             due = std::min(DueAt(kSlotGameSearch, 1000), DueAt(kSlotIdleAlive, 1000));
             break;
-        case kRunSending:
-            due = std::min(DueAt(kSlotSampling, session_.samplingMs()), DueAt(kSlotRunAlive, 1000));
+        case kRunSending: {
+            // A tick waiting for its sample gives up at the end of its wait; a datagram ends
+            // the sleep earlier (DataWaitDescriptor()).
+            const uint64_t tick =
+                dataWaitUntil_ != 0 ? dataWaitUntil_ : DueAt(kSlotSampling, session_.samplingMs());
+            due = std::min(tick, DueAt(kSlotRunAlive, 1000));
             break;
+        }
         case kRunMotionOff:
             due = DueAt(kSlotStoppedAlive, 1000);
             break;
@@ -113,6 +118,12 @@ uint64_t RunMachine::NextPassDueMs() const {
     if (sweep_.active())
         due = std::min(due, sweep_.nextDueMs());
     return due < now ? now : due;
+}
+
+int RunMachine::DataWaitDescriptor() const {
+    if (dataWaitUntil_ == 0 || state_ != dataWaitState_)
+        return -1;
+    return session_.dataWaitDescriptor();
 }
 
 bool RunMachine::MotionEnabled() const {
@@ -710,10 +721,27 @@ void RunMachine::SerialTcpState() {
 
 bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
                              int homeSlot) {
-    if (Elapsed(samplingSlot) < static_cast<uint64_t>(session_.samplingMs()))
+    // The tick keeps its slot on the sampling grid. An addon that names the descriptor its
+    // data arrives on does not wait inside its data call: the tick then waits for its sample
+    // here, up to kDataWaitMs, while the run thread sleeps on that descriptor with its other
+    // deadlines, and is sent in the pass that finds the sample.
+    if (dataWaitUntil_ == 0) {
+        if (Elapsed(samplingSlot) < static_cast<uint64_t>(session_.samplingMs()))
+            return true;
+        Restart(samplingSlot);
+        dataWaitFirstTick_ = firstTick;
+        if (session_.dataWaitDescriptor() >= 0) {
+            dataWaitUntil_ = platform::NowMs() + kDataWaitMs;
+            dataWaitState_ = state_;
+        }
+    }
+    const bool mayWait = dataWaitUntil_ != 0 && platform::NowMs() < dataWaitUntil_;
+    const GameSession::TickResult result =
+        session_.Tick(board_, firstTick || dataWaitFirstTick_, mayWait);
+    if (result == GameSession::TickResult::kWaitingForData)
         return true;
-    Restart(samplingSlot);
-    if (!session_.Tick(board_, firstTick)) {
+    dataWaitUntil_ = 0;
+    if (result == GameSession::TickResult::kFailed) {
         state_ = OnSendFailure(retryState, searchState, homeSlot);
         return false;
     }
@@ -762,6 +790,7 @@ int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {
 }
 
 bool RunMachine::SearchGame() {
+    dataWaitUntil_ = 0;  // a tick left waiting when the game was left is not taken up again
     if (!session_.Search())
         return false;
     failures_ = 0;
@@ -832,6 +861,7 @@ void RunMachine::RunOnFieldBus(const FieldBusPath& bus) {
     }
     if (Elapsed(bus.settleSlot) < 10000) {
         engine_.SendControlMiconDefPos(&board_, 0);
+        dataWaitUntil_ = 0;  // servo-on again: no tick is taken until the drives settle
         return;
     }
     TickWhenDue(bus.samplingSlot, prevPassState_ != bus.run, bus.retry, bus.search, bus.homeSlot);

@@ -20,7 +20,10 @@ class DeadlineSleeper {
     /// passed. With a test clock installed, at most one millisecond of real time is slept
     /// (the test moves the clock), so callers always loop until their own condition holds.
     /// Returns true when woken by Wake().
-    bool SleepUntilMs(uint64_t deadlineMs);
+    /// With @p readableFd (a descriptor the caller does not give away), the sleep also ends as
+    /// soon as that descriptor is readable (or already is): the data a loop waits for is taken
+    /// when it arrives, with its deadlines and its wake-ups unchanged.
+    bool SleepUntilMs(uint64_t deadlineMs, int readableFd = -1);
 
     /// Ends the current or the next sleep. Safe from any thread, including signal handlers.
     void Wake();

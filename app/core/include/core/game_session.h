@@ -33,9 +33,20 @@ class GameSession {
     /// Looks for a running game (processes, then game-source shared memories) and initialises
     /// its addon. True when a game is ready for ticks.
     bool Search();
+    /// What one tick did.
+    enum class TickResult {
+        kSent,            ///< the sample (or axis commands) went to the engine
+        kFailed,          ///< no data, or the send failed; the status rows say which
+        kWaitingForData,  ///< no sample yet and `dataMayFollow`: nothing done, nothing posted
+    };
     /// One tick on the path of the match kind; `firstTick` (or a search since the last tick)
-    /// re-applies the settings. True when it succeeded.
-    bool Tick(const BoardInfo& board, bool firstTick);
+    /// re-applies the settings. With `dataMayFollow`, a physics tick whose addon has no sample
+    /// yet does nothing and says so (the caller waits on dataWaitDescriptor() and asks again);
+    /// without it, no sample is a failed tick.
+    TickResult Tick(const BoardInfo& board, bool firstTick, bool dataMayFollow = false);
+    /// The descriptor the game's samples arrive on, when its addon names one (physics games
+    /// only); -1 otherwise. Valid while the addon stays initialised.
+    int dataWaitDescriptor() const { return dataFd_; }
     /// Whether the game is still there, checked the way it was found: the process by its
     /// executable name, a game-source block by its name.
     bool StillPresent() const;
@@ -80,8 +91,8 @@ class GameSession {
     };
 
     bool SearchGame(SearchSteps& steps);
-    bool TickPhysics(const BoardInfo& board, bool forceReapply);
-    bool TickAxis();
+    TickResult TickPhysics(const BoardInfo& board, bool forceReapply, bool dataMayFollow);
+    TickResult TickAxis();
     void TakeRemoteChange();
     void ApplyRemote();
     void CollectSaves();
@@ -100,6 +111,7 @@ class GameSession {
     MainFlags flags_{};
     GameMatch match_;
     bool initialised_ = false;
+    int dataFd_ = -1;               ///< the addon's wait descriptor (the addon owns it)
     SearchSteps lastFailedSearch_;  ///< the last search, when its addon failed to start
     std::uint64_t postedAfterFailedSearch_ = 0;  ///< the poster's count after that search
     bool needApply_ = false;

@@ -47,6 +47,14 @@ class RunMachine {
     /// every timed decision at the moment a pass every millisecond would, or earlier. Changes
     /// of the motion switch are not timed: whoever changes it wakes the loop.
     uint64_t NextPassDueMs() const;
+    /// While a tick waits for its sample: the descriptor the game's data arrives on, so the run
+    /// thread's sleep also ends when it becomes readable; -1 otherwise (also while the machine
+    /// is away for an alive check).
+    int DataWaitDescriptor() const;
+
+    /// Longest wait of one tick for its sample when the run thread waits on the addon's
+    /// descriptor: as long as an addon that waits in its data call (UDP) waits for a datagram.
+    static constexpr int kDataWaitMs = 100;
     /// Thread end: centres the actuators when the board or bus is connected, finalises the
     /// game's addon when it is initialised, deletes the board-search client (serial/TCP) and
     /// closes the link. Returns what of that was done (the block is not the run's to remove).
@@ -134,6 +142,11 @@ class RunMachine {
     std::uint64_t searchStartedMs_ = 0;  ///< first try of the current network search
     bool repeatRequest_ = false;
     int failures_ = 0;
+    /// A tick that waits for its sample: until when (0 = no tick waiting), in which state, and
+    /// whether it re-applies the settings when the sample comes.
+    uint64_t dataWaitUntil_ = 0;
+    int dataWaitState_ = 0;
+    bool dataWaitFirstTick_ = false;
     bool baudAlternate_ = true;
     int lastRecv_ = 0;
     bool motionRunningReported_ = false;
