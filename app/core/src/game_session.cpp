@@ -348,21 +348,23 @@ GameSession::TickResult GameSession::TickPhysics(const BoardInfo& board, bool fo
         status_.Step(kStepDataRead, kStateFailed);
         return TickResult::kFailed;
     }
-    status_.Step(kStepDataRead, kStateOk);
-    if (!SameName(sample_.status.name, vehicle_.vehicleName)) {
+    // Only what the step needs comes before its write: the vehicle comparison and, when the
+    // settings are (re)applied, the engine's settings. The status posts, the registry, remote
+    // requests, the internal output and the publication follow the write, so the time from the
+    // sample to the wire holds the addon call, the step and its write.
+    const bool vehicleChanged = !SameName(sample_.status.name, vehicle_.vehicleName);
+    if (vehicleChanged) {
         // The addon's name may lack its terminator: copy at most 63 characters.
         char16_t name[kVehicleNameChars] = {};
         for (int i = 0; i < kVehicleNameChars - 1 && sample_.status.name[i] != 0; ++i) {
             name[i] = sample_.status.name[i];
         }
         std::memcpy(vehicle_.vehicleName, name, sizeof name);
-        registry_.SetCurrentGame(vehicle_);
         forceReapply = true;
     }
 
     bool full = false;
     if (forceReapply) {
-        status_.Post(WM_RIG_VEHICLE, 0, 0);
         int index = -1;
         const std::u16string_view vehicle = platform::FixedView(vehicle_.vehicleName);
         if (flags_.useUserMotion &&
@@ -385,25 +387,34 @@ GameSession::TickResult GameSession::TickPhysics(const BoardInfo& board, bool fo
             full = r != -1;
         }
         saveFailed_ = false;
-        status_.Step(kStepMotionSet, full ? kStateOk : kStateFailed);
         needApply_ = false;
+    }
+
+    slip_ = 0.0;
+    const bool failed = engine_.SendControlMicon(reinterpret_cast<const double*>(&sample_.motion),
+                                                 &sample_.status, &board, 0, &slip_) == 2;
+
+    // After the write: the rows in their order (data read, settings, send). The window reads
+    // the vehicle from the registry when it is told of a new one, so it is stored first.
+    if (vehicleChanged)
+        registry_.SetCurrentGame(vehicle_);
+    status_.Step(kStepDataRead, kStateOk);
+    if (forceReapply) {
+        status_.Post(WM_RIG_VEHICLE, 0, 0);
+        status_.Step(kStepMotionSet, full ? kStateOk : kStateFailed);
     } else {
+        // A client's request is applied here and takes effect from the next tick's step; its
+        // answer goes out with this tick's publication, as before.
         TakeRemoteChange();
     }
+    if (failed)
+        status_.Step(kStepDataSend, kStateFailed, ActuatorTypeFailure(env_.actuatorType));
+    else
+        status_.Step(kStepDataSend, kStateOk);
 
     internal_.motion = sample_.motion;
     internal_.status = sample_.status;
     internal_.motionValid = 1;
-
-    bool failed = false;
-    slip_ = 0.0;
-    if (engine_.SendControlMicon(reinterpret_cast<const double*>(&sample_.motion), &sample_.status,
-                                 &board, 0, &slip_) == 2) {
-        status_.Step(kStepDataSend, kStateFailed, ActuatorTypeFailure(env_.actuatorType));
-        failed = true;
-    } else {
-        status_.Step(kStepDataSend, kStateOk);
-    }
 
     if (full) {
         payload_ = RemoteSettingPayload{};

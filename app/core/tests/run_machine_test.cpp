@@ -331,6 +331,46 @@ TEST_F(SerialTcpTest, GameFoundSendsAndGameQuitResumesSearch) {
     EXPECT_EQ(addon_->initCalls, 2);
 }
 
+// The step's write comes right after the sample: the tick's status rows, its vehicle message and
+// the publication follow it, in the rows' order.
+TEST_F(SerialTcpTest, TheTicksStatusFollowsTheWrite) {
+    GameProcess game(gameName_);
+    StartRun(Tcp(false));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    std::vector<platform::Message> atSend;
+    engine_.onSend = [&] {
+        if (atSend.empty())
+            atSend = queue_.Drain();
+    };
+    // The first tick: settings applied, vehicle announced.
+    while (engine_.sends == 0 && clock_.NowMs() < 200000) {
+        machine_->Pass();
+        clock_.Advance(1);
+    }
+    ASSERT_EQ(engine_.sends, 1);
+    EXPECT_EQ(engine_.setStates, 1) << "the settings reach the engine before the step";
+    for (const auto& m : atSend) {
+        const bool tickRow =
+            m.msg == WM_RIG_STEP_STATE && StatusReasons::Row(m.wparam) >= kStepDataRead;
+        EXPECT_FALSE(tickRow || m.msg == WM_RIG_VEHICLE) << "posted before the write: " << m.msg;
+    }
+    std::vector<std::pair<uint32_t, int>> after;
+    for (const auto& m : queue_.Drain()) {
+        if (m.msg == WM_RIG_VEHICLE)
+            after.emplace_back(m.msg, 0);
+        else if (m.msg == WM_RIG_STEP_STATE && StatusReasons::Row(m.wparam) >= kStepDataRead)
+            after.emplace_back(m.msg, StatusReasons::Row(m.wparam));
+    }
+    const std::vector<std::pair<uint32_t, int>> order = {{WM_RIG_STEP_STATE, kStepDataRead},
+                                                         {WM_RIG_VEHICLE, 0},
+                                                         {WM_RIG_STEP_STATE, kStepMotionSet},
+                                                         {WM_RIG_STEP_STATE, kStepDataSend}};
+    EXPECT_EQ(after, order);
+    RemoteSettingFrame f{};
+    ASSERT_TRUE(remote_->ReadCurrent(f));
+    EXPECT_EQ(f.payload.slipAngle, 0.5) << "published after the step";
+}
+
 TEST_F(SerialTcpTest, GameWithoutDataSendsHomeEveryFiveSeconds) {
     GameProcess game(gameName_);
     StartRun(Serial());

@@ -62,6 +62,8 @@ class ScriptedEngine final : public EngineApi {
     ActuatorSetting layout{};
     /// Called on every centring command (from the run thread); may be empty.
     std::function<void()> onDefPos;
+    /// Called on every tick's send (from the run thread); may be empty.
+    std::function<void()> onSend;
 
     int OpenControlMiconEX(const ComSetting* s) override {
         opens.push_back(*s);
@@ -129,6 +131,8 @@ class ScriptedEngine final : public EngineApi {
         ++sends;
         if (recordCommands)
             commands += 't';
+        if (onSend)
+            onSend();
         if (slip)
             *slip = 0.5;
         return sendResult;
