@@ -11,7 +11,10 @@
 namespace engine {
 
 /// The TCP side of the board link. A peer that closes the connection (or a receive error) marks
-/// the link closed: every write then fails and polls read nothing until the next Open.
+/// the link closed: every write then fails and polls read nothing until the next Open. A write
+/// the board does not take within platform::TcpStream::kSendTimeoutMs breaks the link the same
+/// way (the connection is reset, so the board never gets the rest of a cut frame): the thread
+/// that writes never waits longer than that for a board that stopped reading.
 class TcpLink {
   public:
     /// Connect time-out of every open, ms.
@@ -22,12 +25,15 @@ class TcpLink {
     /// Shuts the connection down in both directions and closes it.
     void Close();
     /// True while a connection exists and the peer has not closed it.
-    bool IsConnected() const { return stream_ != nullptr && connected_ && !closedByPeer_; }
+    bool IsConnected() const {
+        return stream_ != nullptr && connected_ && !closedByPeer_ && !stream_->broken();
+    }
     /// True while a socket exists (connected or closed by the peer).
     bool HasSocket() const { return stream_ != nullptr; }
     bool closedByPeer() const { return closedByPeer_; }
 
-    /// Sends every byte; false at once when not connected or closed by the peer.
+    /// Sends every byte within the send time-out; false at once when not connected or closed
+    /// by the peer, and false (the link then broken) when the bytes could not all be sent.
     bool Write(const std::uint8_t* data, std::size_t len);
     /// Bytes sent but not yet taken by the peer (0 when not connected).
     int OutputQueued() const { return IsConnected() ? stream_->OutputQueued() : 0; }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -404,6 +407,58 @@ TEST_F(TcpLinkTest, BatchedFramesGoOutInOneWrite) {
     EXPECT_EQ(link_.writeStats().writes - before.writes, 1u);
     ASSERT_EQ(oneByOne.size(), 8 * kLegacyFrameSize);
     EXPECT_EQ(Receive(*peer, 8 * kLegacyFrameSize), oneByOne);
+}
+
+// A board (or anything else on its port) that accepts the connection and never reads: the
+// single-actuator commands fill the socket's buffers, and the write that finds no room breaks
+// the link within the send time-out instead of blocking the caller for good.
+TEST_F(TcpLinkTest, BoardThatNeverReadsBreaksTheLinkWithinTheSendTimeOut) {
+    // A small receive window on the board's side, so the buffers fill after fewer frames.
+    const int small = 4096;
+    ::setsockopt(listener_->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(Open(), 1);
+    auto peer = listener_->Accept(2000);
+    ASSERT_TRUE(peer);
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    const auto began = Clock::now();
+    std::int64_t slowest = 0;
+    int calls = 0;
+    while (link_.tcp().IsConnected() && calls < 200000 && since(began) < 60000) {
+        const auto start = Clock::now();
+        SendEightAxes(link_, "105");
+        slowest = std::max<std::int64_t>(slowest, since(start));
+        ++calls;
+    }
+    ASSERT_FALSE(link_.tcp().IsConnected()) << "the full buffers broke the link";
+    // Whole milliseconds on both clocks: the measured wait may come out 1 ms short.
+    EXPECT_GE(slowest, platform::TcpStream::kSendTimeoutMs - 1) << "the board had its full time";
+    // Eight frames, of which at most one waits out the time-out: later ones fail at once.
+    EXPECT_LT(slowest, 2 * platform::TcpStream::kSendTimeoutMs + 5000);
+    EXPECT_TRUE(link_.tcp().HasSocket()) << "broken, not gone: the run loop's checks fail";
+    const auto start = Clock::now();
+    EXPECT_EQ(link_.SendRequest(kIsFrame, sizeof kIsFrame, 0), 0);
+    SendEightAxes(link_, "105");
+    EXPECT_LT(since(start), platform::TcpStream::kSendTimeoutMs) << "no wait on a broken link";
+    EXPECT_EQ(link_.tcp().OutputQueued(), 0);
+
+    // The board sees the connection reset; the reconnect starts with whole frames.
+    std::string got;
+    char buf[4096];
+    int n = 1;
+    for (int i = 0; i < 20000 && n >= 0; ++i) {
+        n = peer->ReceiveNow(buf, sizeof buf);
+        if (n == 0)
+            platform::SleepMs(1);
+    }
+    EXPECT_EQ(n, -1);
+    ASSERT_EQ(Open(), 1);
+    auto again = listener_->Accept(2000);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(link_.SendRequest(kIsFrame, sizeof kIsFrame, 0), 1);
+    EXPECT_EQ(Receive(*again, sizeof kIsFrame), Frame(kIsFrame, sizeof kIsFrame));
 }
 
 TEST_F(TcpLinkTest, RefusedConnectAndSocketsNotStarted) {

@@ -4,15 +4,25 @@
 
 #include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 namespace platform {
 namespace {
+
+// Real time on purpose: a test clock that stands still must not make a send wait forever.
+uint64_t MonotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
 
 // Frames are small and sent one by one; waiting to coalesce them only adds latency.
 void DisableNagle(const Socket& s) {
@@ -57,20 +67,53 @@ std::unique_ptr<TcpStream> ConnectTcp(in_addr_t addressHostOrder, uint16_t port,
     return std::make_unique<TcpStream>(std::move(s));
 }
 
-bool TcpStream::SendAll(const void* data, size_t size) {
+bool TcpStream::SendAll(const void* data, size_t size, int timeoutMs) {
+    if (!socket_.valid()) {
+        return false;
+    }
     const auto* p = static_cast<const char*>(data);
+    const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(std::max(timeoutMs, 0));
     while (size > 0) {
-        const ssize_t n = ::send(socket_.fd(), p, size, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        // MSG_DONTWAIT: the socket stays in blocking mode for its other users, but this send
+        // must never wait inside the kernel for a peer that does not read.
+        const ssize_t n = ::send(socket_.fd(), p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Abort();
             return false;
         }
-        p += n;
-        size -= static_cast<size_t>(n);
+        // The send buffer is full: wait for room, but no longer than the deadline.
+        const uint64_t now = MonotonicMs();
+        if (now >= deadline) {
+            Abort();
+            return false;
+        }
+        pollfd pfd{socket_.fd(), POLLOUT, 0};
+        if (::poll(&pfd, 1, static_cast<int>(deadline - now)) < 0 && errno != EINTR) {
+            Abort();
+            return false;
+        }
+        // An error or hang-up shows on the next send.
     }
     return true;
+}
+
+void TcpStream::Abort() {
+    if (!socket_.valid()) {
+        return;
+    }
+    // Linger 0: closing sends a reset and drops what is still queued, so the peer sees the
+    // connection end instead of the start of a message whose rest never comes.
+    linger off{1, 0};
+    ::setsockopt(socket_.fd(), SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    socket_.Close();
 }
 
 int TcpStream::ReceiveNow(void* out, size_t size) {

@@ -5,6 +5,7 @@
 
 #include "platform/serial_port.h"
 #include "platform/socket.h"
+#include "platform/tcp_stream.h"
 
 namespace core {
 
@@ -84,6 +85,19 @@ std::string NoBoardAnswer(const ComSetting& tried) {
     const std::string where =
         tried.PORT == 0 ? std::string("the serial port") : platform::SerialPortPath(tried.PORT);
     return "no answer from a controller on " + (where.empty() ? "the serial port" : where);
+}
+
+std::string LinkBroke(const ComSetting& tried, const std::string& serialDevice) {
+    if (tried.TYPE == kComTypeTcp) {
+        char limit[16];
+        std::snprintf(limit, sizeof limit, "%.1f", platform::TcpStream::kSendTimeoutMs / 1000.0);
+        return "lost the connection to the controller at " +
+               AddressText(static_cast<unsigned int>(tried.TCP_IP), tried.TCP_PORT) +
+               ": it was closed, or the controller took no data for " + limit + " s; reconnecting";
+    }
+    const std::string where = serialDevice.empty() ? std::string("the serial port") : serialDevice;
+    return "lost the link to the controller on " + where +
+           ": the port refused the request or did not take it in time; reconnecting";
 }
 
 }  // namespace core

@@ -444,6 +444,21 @@ std::string RunMachine::NoAnswerReason() {
     return NoBoardAnswer(openRecord_);
 }
 
+void RunMachine::LinkLost() {
+    retry_ = 0;
+    int setting[2] = {0, 0};
+    const std::string device =
+        openRecord_.TYPE != kComTypeTcp && engine_.GetSettingControlMiconEX(setting) == 1
+            ? platform::SerialPortPath(setting[1])
+            : std::string();
+    status_.Step(kStepConnect, kStateFailed, LinkBroke(openRecord_, device));
+    // As when the board stops answering: the game is let go and found afresh after the
+    // reconnect.
+    if (session_.addonInitialised())
+        session_.Lose();
+    state_ = kRunPrepare;
+}
+
 void RunMachine::InternalOutput() {
     if (!com_.INTERNALOUT_USE)
         return;
@@ -591,8 +606,7 @@ void RunMachine::SerialTcpState() {
             if (engine_.ReqIsControlMiconEX(kWriteTimeoutMs) == 1) {
                 state_ = kRunAliveReply;
             } else {
-                retry_ = 0;
-                state_ = kRunPrepare;
+                LinkLost();
             }
             break;
         case kRunAliveReply:
@@ -635,8 +649,7 @@ void RunMachine::SerialTcpState() {
             if (engine_.ReqVerControlMiconEX(kWriteTimeoutMs) == 1) {
                 state_ = kRunVersionReply;
             } else {
-                retry_ = 0;
-                state_ = kRunPrepare;
+                LinkLost();
             }
             break;
         case kRunVersionReply:

@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+
+#include <ormcs/ormcs.h>
 
 #include "core/status_log.h"
 #include "core/status_messages.h"
@@ -20,6 +23,7 @@
 #include "platform/local_time.h"
 #include "platform/message_registry.h"
 #include "platform/shared_memory.h"
+#include "platform/tcp_stream.h"
 #include "program_engine_double.h"
 
 namespace core {
@@ -99,8 +103,7 @@ ProgramOptions OptionsIn(const fs::path& root, const std::string& blockName) {
 
 // A fresh program folder with the fake addon (supporting a game that never runs) and a settings
 // folder whose Setting.ini starts with @p mainSection and sends the run to @p board over TCP.
-fs::path ProgramOverTcp(const std::string& name, const Listener& board,
-                        const char* mainSection = "") {
+fs::path ProgramOverTcp(const std::string& name, int boardPort, const char* mainSection = "") {
     const std::string tag = std::to_string(::getpid());
     const fs::path root = EmptyProgram(name);
     fs::create_symlink(fs::path(FAKE_ADDON_DIR) / "fake_addon_a.so",
@@ -108,14 +111,14 @@ fs::path ProgramOverTcp(const std::string& name, const Listener& board,
     ::setenv("RIG_FAKE_SUPPORT_A", ("nogame" + tag + ".exe/No Game").c_str(), 1);
     std::FILE* f = std::fopen((root / "settings" / "Setting.ini").c_str(), "w");
     std::fprintf(f, "%s[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n", mainSection,
-                 board.port());
+                 boardPort);
     std::fclose(f);
     return root;
 }
 
 TEST(ControlProgramTest, SequencesNeverLeaveARunABlockOrALinkBehind) {
     Listener board;
-    const fs::path root = ProgramOverTcp("rig_program", board);
+    const fs::path root = ProgramOverTcp("rig_program", board.port());
 
     ProgramOptions options = OptionsIn(root, "rig_program_test");
     platform::MessageQueue queue;
@@ -308,7 +311,8 @@ TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
 // does not run on behind it.
 TEST(ControlProgramTest, EmergencyStopLogLinesEndTheirLines) {
     Listener board;
-    const fs::path root = ProgramOverTcp("rig_program_log", board, "[MAIN_SETTING]\nUSE_LOG=1\n");
+    const fs::path root =
+        ProgramOverTcp("rig_program_log", board.port(), "[MAIN_SETTING]\nUSE_LOG=1\n");
     ProgramOptions options = OptionsIn(root, "rig_program_log");
     platform::MessageQueue queue;
     {
@@ -361,6 +365,142 @@ namespace {
 
 // Rows written to the log once per outcome, failures again when their reason changes, a
 // flapping row at most ten lines a minute with the count of what it left out.
+// A board that answers and then stops reading while its connection stays open: its receive
+// side hangs, but it still sends an ACK every 20 ms, so its alive checks pass and only the
+// writes can notice. A small receive window lets the sender's buffers fill quickly.
+class StalledBoard {
+  public:
+    StalledBoard() : listener_(platform::TcpListener::Listen(0x7F000001, 0)) {
+        const int small = 4096;
+        ::setsockopt(listener_->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~StalledBoard() {
+        done_ = true;
+        thread_.join();
+    }
+    int port() const { return listener_->port(); }
+    void StopReading() { reading_ = false; }
+    int connections() const { return connections_; }
+
+  private:
+    void Serve() {
+        std::unique_ptr<platform::TcpStream> conn;
+        auto lastAck = std::chrono::steady_clock::now();
+        while (!done_) {
+            if (auto next = listener_->Accept(conn ? 0 : 5)) {
+                conn = std::move(next);
+                ++connections_;
+            }
+            if (!conn)
+                continue;
+            char buf[256];
+            if (reading_) {
+                const int n = conn->ReceiveNow(buf, sizeof buf);
+                if (n > 0)
+                    conn->SendAll("\x06\x02&105\x03", 7);  // ACK and the version, to anything
+                else if (n < 0)
+                    conn.reset();
+            } else if (std::chrono::steady_clock::now() - lastAck >=
+                       std::chrono::milliseconds(20)) {
+                conn->SendAll("\x06", 1);
+                lastAck = std::chrono::steady_clock::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::unique_ptr<platform::TcpListener> listener_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> reading_{true};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+// The board stops reading while a front-end thread sends single-actuator commands, as the
+// actuator dialog does. No call waits for good: the write that finds no room breaks the link
+// within the send time-out, the run's next board check says the connection was lost, the run
+// reconnects, and a stop ends the run within a bound.
+TEST(ControlProgramTest, BoardThatStopsReadingNeverHangsTheRunOrTheStop) {
+    StalledBoard board;
+    const fs::path root = ProgramOverTcp("rig_program_stall", board.port());
+    ProgramOptions options = OptionsIn(root, "rig_program_stall");
+    platform::MessageQueue queue;
+    ControlProgram program(options);
+    ASSERT_TRUE(program.Startup(queue.handle()));
+    // Waits (bounded) for a step message of `row` with `state`; its reason goes to `reason`.
+    const auto waitStep = [&](int row, intptr_t state, int ms, std::string* reason) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        platform::Message m;
+        while (std::chrono::steady_clock::now() < end) {
+            if (queue.WaitOne(m, 50) && m.msg == WM_RIG_STEP_STATE &&
+                StatusReasons::Row(m.wparam) == row && m.lparam == state) {
+                if (reason != nullptr)
+                    *reason = program.reasons().Reason(m.wparam);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitStep(kStepConnect, kStateOk, 10000, nullptr));
+
+    board.StopReading();
+    std::atomic<bool> flood{true};
+    std::atomic<long long> slowestMs{0};
+    std::thread dialog([&] {
+        ActuatorSlot slot{};
+        slot.INF_AXISNO = 1;
+        slot.INF_STROKE = 4000;
+        const ActuatorMove move{125, 1500, 1500};
+        ActuatorTarget target{};
+        const BoardInfo info{1, {'1', '0', '5'}, 0};
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; flood && i < 5000000 &&
+                        std::chrono::steady_clock::now() - began < std::chrono::seconds(60);
+             ++i) {
+            target.position = i % 4000;
+            const auto start = std::chrono::steady_clock::now();
+            ormcsSendControlMiconActuator(&slot, &move, &target, &info, 0);
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            if (ms > slowestMs)
+                slowestMs = ms;
+            // Leaves the link lock to the run thread now and then; between the breaks the
+            // commands come fast, so the socket's buffers fill within seconds.
+            if (i % 64 == 63)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    std::string reason;
+    EXPECT_TRUE(waitStep(kStepConnect, kStateFailed, 30000, &reason)) << "the lost link shows";
+    EXPECT_EQ(reason.rfind("lost the connection to the controller at ", 0), 0u) << reason;
+    EXPECT_NE(reason.find(":" + std::to_string(board.port()) + ": "), std::string::npos) << reason;
+    const auto waitedFrom = std::chrono::steady_clock::now();
+    while (board.connections() < 2 &&
+           std::chrono::steady_clock::now() - waitedFrom < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(board.connections(), 2) << "the run reconnects";
+
+    // The stop, with the commands still coming and the board still not reading.
+    const auto stopStart = std::chrono::steady_clock::now();
+    program.StopSequence();
+    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - stopStart)
+                            .count();
+    EXPECT_FALSE(program.running());
+    flood = false;
+    dialog.join();
+    EXPECT_LT(stopMs, 5000);
+    EXPECT_LT(slowestMs, 5000) << "a command waits for the link's time-out at most, about "
+                               << platform::TcpStream::kSendTimeoutMs << " ms, plus one other call";
+    program.Shutdown();
+    ::unsetenv("RIG_FAKE_SUPPORT_A");
+    fs::remove_all(root);
+}
+
 TEST(LogFileTest, StatusChangesAreLoggedOncePerOutcomeAndRateLimited) {
     platform::ManualClock clock(1000);
     platform::SetClockForTesting(&clock);

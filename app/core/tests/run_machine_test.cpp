@@ -216,6 +216,14 @@ TEST(LinkFailureTextsTest, NameTheTargetAndTheUsualFix) {
               "no connection to 192.168.10.2:4001 (is the controller on and reachable, and is the "
               "address right?)");
     EXPECT_EQ(FieldBusOpenFailure(kComTypeEtherCat), "the EtherCAT driver did not open the bus");
+    EXPECT_EQ(LinkBroke(c),
+              "lost the connection to the controller at 192.168.10.2:4001: it was closed, or the "
+              "controller took no data for 0.5 s; reconnecting");
+    c.TYPE = kComTypeSerial;
+    EXPECT_EQ(LinkBroke(c, "/dev/ttyUSB0"),
+              "lost the link to the controller on /dev/ttyUSB0: the port refused the request or "
+              "did not take it in time; reconnecting");
+    c.TYPE = kComTypeTcp;
 
     // The engine's reason replaces the guess; a search says that no device opened.
     const struct {
@@ -398,6 +406,25 @@ TEST_F(SerialTcpTest, BoardThatStopsAnsweringWhileSendingReconnects) {
     EXPECT_EQ(f.payload.gameKey[0], 0);
     engine_.ackAlive = true;
     EXPECT_TRUE(RunUntilState(kRunSending, 8000)) << "reconnects and finds the game again";
+}
+
+// The link breaks while a game is served (the board reset the connection, or stopped taking
+// data): the next board check cannot even send its request. The connect row says so, the game
+// is let go as for a silent board, and the run reconnects.
+TEST_F(SerialTcpTest, LinkThatNoLongerTakesRequestsIsReportedAndReconnected) {
+    GameProcess game(gameName_);
+    StartRun(Tcp(false));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(500);
+    const int opens = static_cast<int>(engine_.opens.size());
+    engine_.linkTakesRequests = false;
+    ASSERT_TRUE(RunUntilState(kRunPrepare, 1100)) << "found by the next board check";
+    EXPECT_EQ(addon_->finalizeCalls, 1);
+    EXPECT_EQ(StepReasons(kStepConnect, kStateFailed),
+              std::vector<std::string>{LinkBroke(Tcp(false))});
+    engine_.linkTakesRequests = true;
+    EXPECT_TRUE(RunUntilState(kRunSending, 8000)) << "reconnects and finds the game again";
+    EXPECT_EQ(static_cast<int>(engine_.opens.size()), opens + 1);
 }
 
 TEST_F(SerialTcpTest, MotionDisabledStopsSendingButKeepsTheLink) {

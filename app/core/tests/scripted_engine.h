@@ -18,6 +18,8 @@ class ScriptedEngine final : public EngineApi {
     int serialPort = 0;     ///< port number an open serial link reports (0: none)
     bool ackAlive = true;   ///< an alive request gets an ACK
     bool answerVersion = true;
+    /// False: the open link refuses every request, as a broken connection does.
+    bool linkTakesRequests = true;
     char version[3] = {'6', '0', '1'};
     int recvResult = 1;
     int setStateResult = 0;
@@ -85,7 +87,7 @@ class ScriptedEngine final : public EngineApi {
     }
     int ReqIsControlMiconEX(int) override {
         ++aliveRequests;
-        if (!linkOpen)
+        if (!linkOpen || !linkTakesRequests)
             return 0;
         if (CurrentBoardAnswers())
             reply_.ack = 1;
@@ -93,7 +95,7 @@ class ScriptedEngine final : public EngineApi {
     }
     int ReqVerControlMiconEX(int) override {
         ++versionRequests;
-        if (!linkOpen)
+        if (!linkOpen || !linkTakesRequests)
             return 0;
         if (answerVersion) {
             reply_.versionValid = 1;

@@ -21,9 +21,18 @@ class TcpStream {
     /// Takes an accepted descriptor.
     explicit TcpStream(Socket socket) : socket_(std::move(socket)) {}
 
-    /// Sends every byte (blocking). False on error, including a peer that has gone; never
-    /// raises SIGPIPE.
-    bool SendAll(const void* data, size_t size);
+    /// How long SendAll waits at most, unless told otherwise: a peer that takes no byte for
+    /// this long (its receive window stays full) is treated as gone.
+    static constexpr int kSendTimeoutMs = 500;
+
+    /// Sends every byte within @p timeoutMs (real time, whatever clock a test installed).
+    /// False on error, on a peer that has gone and when the time runs out; never raises
+    /// SIGPIPE. A send that fails may have put part of the bytes on the wire, so the stream is
+    /// then aborted: its socket is closed with a reset, the peer never receives the rest of
+    /// a half-sent message, and every later call fails at once (broken() is true).
+    bool SendAll(const void* data, size_t size, int timeoutMs = kSendTimeoutMs);
+    /// True once a send failed and the stream was aborted.
+    bool broken() const { return !socket_.valid(); }
     /// Reads what is waiting without blocking: bytes read (> 0), 0 when nothing waits, -1 when
     /// the peer closed the connection or an error occurred.
     int ReceiveNow(void* out, size_t size);
@@ -37,6 +46,9 @@ class TcpStream {
     int fd() const { return socket_.fd(); }
 
   private:
+    // Closes the socket with a reset (see SendAll).
+    void Abort();
+
     Socket socket_;
 };
 

@@ -21,6 +21,10 @@ std::string PortOpenFailure(const ComSetting& tried, const std::string& osError 
 std::string FieldBusOpenFailure(int comType);
 /// Why "Connect" failed on an open serial or TCP link.
 std::string NoBoardAnswer(const ComSetting& tried);
+/// Why "Connect" failed when the open link did not take a request: the TCP connection was
+/// closed or reset, or the board took no data within the send time-out; the serial port
+/// (`serialDevice`, when known) refused the bytes or did not take them in time.
+std::string LinkBroke(const ComSetting& tried, const std::string& serialDevice = {});
 
 /// What a network search for boards is doing: the broadcast address and UDP port asked, and,
 /// once it has run 5 s or more, how long nobody answered, in whole 5 s steps (the text changes

@@ -114,6 +114,10 @@ class RunMachine {
     bool SearchGame();
     /// The connect row's reason when the board stayed silent.
     std::string NoAnswerReason();
+    /// The open link did not take a request (the board closed the connection, the write
+    /// failed, or the board took no data within the write time-out): the connect row fails
+    /// with the reason, a game served over the link is let go, and the run reconnects.
+    void LinkLost();
     /// Sends one tick once the game's sampling period has passed on `samplingSlot`; `firstTick`
     /// (or a search since the last tick) re-sends the settings. Returns false when the send
     /// failed and the failure rule moved the state on.
