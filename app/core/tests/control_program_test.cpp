@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/local_time.h"
 #include "platform/message_registry.h"
+#include "platform/pseudo_terminal.h"
 #include "platform/shared_memory.h"
 #include "platform/tcp_stream.h"
 #include "program_engine_double.h"
@@ -417,37 +418,21 @@ class StalledBoard {
     std::thread thread_;
 };
 
-// The board stops reading while a front-end thread sends single-actuator commands, as the
-// actuator dialog does. No call waits for good: the write that finds no room breaks the link
-// within the send time-out, the run's next board check says the connection was lost, the run
-// reconnects, and a stop ends the run within a bound.
-TEST(ControlProgramTest, BoardThatStopsReadingNeverHangsTheRunOrTheStop) {
-    StalledBoard board;
-    const fs::path root = ProgramOverTcp("rig_program_stall", board.port());
-    ProgramOptions options = OptionsIn(root, "rig_program_stall");
-    platform::MessageQueue queue;
-    ControlProgram program(options);
-    ASSERT_TRUE(program.Startup(queue.handle()));
-    // Waits (bounded) for a step message of `row` with `state`; its reason goes to `reason`.
-    const auto waitStep = [&](int row, intptr_t state, int ms, std::string* reason) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        platform::Message m;
-        while (std::chrono::steady_clock::now() < end) {
-            if (queue.WaitOne(m, 50) && m.msg == WM_RIG_STEP_STATE &&
-                StatusReasons::Row(m.wparam) == row && m.lparam == state) {
-                if (reason != nullptr)
-                    *reason = program.reasons().Reason(m.wparam);
-                return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitStep(kStepConnect, kStateOk, 10000, nullptr));
+// Single-actuator commands from a thread of their own, as the actuator dialog sends them, until
+// stopped; keeps the longest call.
+class CommandFlood {
+  public:
+    CommandFlood() : thread_([this] { Run(); }) {}
+    ~CommandFlood() { Stop(); }
+    void Stop() {
+        go_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    long long slowestMs() const { return slowestMs_; }
 
-    board.StopReading();
-    std::atomic<bool> flood{true};
-    std::atomic<long long> slowestMs{0};
-    std::thread dialog([&] {
+  private:
+    void Run() {
         ActuatorSlot slot{};
         slot.INF_AXISNO = 1;
         slot.INF_STROKE = 4000;
@@ -455,7 +440,7 @@ TEST(ControlProgramTest, BoardThatStopsReadingNeverHangsTheRunOrTheStop) {
         ActuatorTarget target{};
         const BoardInfo info{1, {'1', '0', '5'}, 0};
         const auto began = std::chrono::steady_clock::now();
-        for (int i = 0; flood && i < 5000000 &&
+        for (int i = 0; go_ && i < 5000000 &&
                         std::chrono::steady_clock::now() - began < std::chrono::seconds(60);
              ++i) {
             target.position = i % 4000;
@@ -464,17 +449,61 @@ TEST(ControlProgramTest, BoardThatStopsReadingNeverHangsTheRunOrTheStop) {
             const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - start)
                                      .count();
-            if (ms > slowestMs)
-                slowestMs = ms;
+            if (ms > slowestMs_)
+                slowestMs_ = ms;
             // Leaves the link lock to the run thread now and then; between the breaks the
-            // commands come fast, so the socket's buffers fill within seconds.
+            // commands come fast, so the buffers on the way fill within seconds.
             if (i % 64 == 63)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-    });
+    }
 
+    std::atomic<bool> go_{true};
+    std::atomic<long long> slowestMs_{0};
+    std::thread thread_;  // last: starts once the members above exist
+};
+
+// Waits (bounded) for a step message of `row` with `state`; its reason goes to `reason`.
+bool WaitStep(platform::MessageQueue& queue, const ControlProgram& program, int row, intptr_t state,
+              int ms, std::string* reason = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    platform::Message m;
+    while (std::chrono::steady_clock::now() < end) {
+        if (queue.WaitOne(m, 50) && m.msg == WM_RIG_STEP_STATE &&
+            StatusReasons::Row(m.wparam) == row && m.lparam == state) {
+            if (reason != nullptr)
+                *reason = program.reasons().Reason(m.wparam);
+            return true;
+        }
+    }
+    return false;
+}
+
+long long StopMs(ControlProgram& program) {
+    const auto start = std::chrono::steady_clock::now();
+    program.StopSequence();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// The board stops reading while the commands keep coming. No call waits for good: the write
+// that finds no room breaks the link within the send time-out, the run's next board check says
+// the connection was lost, the run reconnects, and a stop ends the run within a bound.
+TEST(ControlProgramTest, BoardThatStopsReadingNeverHangsTheRunOrTheStop) {
+    StalledBoard board;
+    const fs::path root = ProgramOverTcp("rig_program_stall", board.port());
+    ProgramOptions options = OptionsIn(root, "rig_program_stall");
+    platform::MessageQueue queue;
+    ControlProgram program(options);
+    ASSERT_TRUE(program.Startup(queue.handle()));
+    ASSERT_TRUE(WaitStep(queue, program, kStepConnect, kStateOk, 10000));
+
+    board.StopReading();
+    CommandFlood dialog;
     std::string reason;
-    EXPECT_TRUE(waitStep(kStepConnect, kStateFailed, 30000, &reason)) << "the lost link shows";
+    EXPECT_TRUE(WaitStep(queue, program, kStepConnect, kStateFailed, 30000, &reason))
+        << "the lost link shows";
     EXPECT_EQ(reason.rfind("lost the connection to the controller at ", 0), 0u) << reason;
     EXPECT_NE(reason.find(":" + std::to_string(board.port()) + ": "), std::string::npos) << reason;
     const auto waitedFrom = std::chrono::steady_clock::now();
@@ -485,18 +514,72 @@ TEST(ControlProgramTest, BoardThatStopsReadingNeverHangsTheRunOrTheStop) {
     EXPECT_GE(board.connections(), 2) << "the run reconnects";
 
     // The stop, with the commands still coming and the board still not reading.
-    const auto stopStart = std::chrono::steady_clock::now();
-    program.StopSequence();
-    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - stopStart)
-                            .count();
+    EXPECT_LT(StopMs(program), 5000);
     EXPECT_FALSE(program.running());
-    flood = false;
-    dialog.join();
-    EXPECT_LT(stopMs, 5000);
-    EXPECT_LT(slowestMs, 5000) << "a command waits for the link's time-out at most, about "
-                               << platform::TcpStream::kSendTimeoutMs << " ms, plus one other call";
+    dialog.Stop();
+    EXPECT_LT(dialog.slowestMs(), 5000)
+        << "a command waits for the link's time-out at most, about "
+        << platform::TcpStream::kSendTimeoutMs << " ms, plus one other call";
     program.Shutdown();
+    ::unsetenv("RIG_FAKE_SUPPORT_A");
+    fs::remove_all(root);
+}
+
+// The same on a serial line: the board's side of a pseudo-terminal stops reading (it still
+// sends an ACK every 20 ms) and the line's buffer fills. Every write there has its own short
+// time-out, so nothing waits for good either; the request that does not get through fails the
+// connect row naming the device, the port is opened again and a stop ends the run at once.
+TEST(ControlProgramTest, SerialBoardThatStopsReadingIsReportedAndReopened) {
+    auto pty = platform::PseudoTerminal::Create();
+    ASSERT_TRUE(pty);
+    ::setenv("ORMCS_SERIAL_PORTS", pty->devicePath().c_str(), 1);
+    std::atomic<bool> reading{true}, done{false};
+    std::thread board([&] {
+        auto lastAck = std::chrono::steady_clock::now();
+        char buf[256];
+        while (!done) {
+            if (reading) {
+                if (pty->WaitReadable(1) && pty->Read(buf, sizeof buf) > 0)
+                    pty->Write("\x06\x02&105\x03", 7, 100);
+            } else {
+                if (std::chrono::steady_clock::now() - lastAck >= std::chrono::milliseconds(20)) {
+                    pty->Write("\x06", 1, 100);
+                    lastAck = std::chrono::steady_clock::now();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    const fs::path root = ProgramOverTcp("rig_program_serial_stall", 1);
+    {
+        std::FILE* f = std::fopen((root / "settings" / "Setting.ini").c_str(), "w");
+        std::fprintf(f, "[COM_SETTING]\nTYPE=0\nPORT=1\nBOUDRATE=250000\n");
+        std::fclose(f);
+    }
+    ProgramOptions options = OptionsIn(root, "rig_program_serial_stall");
+    platform::MessageQueue queue;
+    ControlProgram program(options);
+    ASSERT_TRUE(program.Startup(queue.handle()));
+    ASSERT_TRUE(WaitStep(queue, program, kStepConnect, kStateOk, 15000));
+
+    reading = false;
+    CommandFlood dialog;
+    std::string reason;
+    EXPECT_TRUE(WaitStep(queue, program, kStepConnect, kStateFailed, 30000, &reason))
+        << "the lost link shows";
+    EXPECT_EQ(reason, "lost the link to the controller on " + pty->devicePath() +
+                          ": the port refused the request or did not take it in time; "
+                          "reconnecting");
+    EXPECT_TRUE(WaitStep(queue, program, kStepPortOpen, kStateOk, 10000)) << "opened again";
+
+    EXPECT_LT(StopMs(program), 5000);
+    EXPECT_FALSE(program.running());
+    dialog.Stop();
+    EXPECT_LT(dialog.slowestMs(), 5000) << "a serial command waits its own time-out at most";
+    program.Shutdown();
+    done = true;
+    board.join();
+    ::unsetenv("ORMCS_SERIAL_PORTS");
     ::unsetenv("RIG_FAKE_SUPPORT_A");
     fs::remove_all(root);
 }
