@@ -4,8 +4,9 @@
 //      a sample on every call, GAME_SAMPLING 10 ms;
 //      beside it, in each run, the wake-up error of a bare absolute-deadline sleep loop on this
 //      machine (the limit any tick timing can reach here);
-//   2. CPU used by rigCTL-console (percent of one core, from /proc/<pid>/stat) while it waits
-//      for a game and while it sends at GAME_SAMPLING 10 ms.
+//   2. CPU used by rigCTL-console (percent of one core, the nanoseconds its threads ran from
+//      /proc/<pid>/task/*/schedstat) while it waits for a game and while it sends at
+//      GAME_SAMPLING 10 ms.
 // Every figure is printed per run and as median [min .. max] over the runs.
 //
 //   run_loop_probe [--seconds S] [--runs N]
@@ -174,7 +175,9 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
-double CpuSeconds(pid_t pid) {
+// CPU time of a process in clock ticks (10 ms each), from /proc/<pid>/stat: the fallback when
+// the kernel offers no scheduler statistics.
+double CpuSecondsFromStat(pid_t pid) {
     std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     if (close == std::string::npos)
@@ -189,6 +192,27 @@ double CpuSeconds(pid_t pid) {
             stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU time of a process in nanoseconds: the first field of each of its threads'
+// /proc/<pid>/task/<tid>/schedstat (time spent on a CPU), summed. /proc/<pid>/stat counts in
+// clock ticks, one of which is 0.2 % of a core over a 5 s window - too coarse for an idle
+// program. A thread that ended between two readings takes its time with it, so readings are
+// taken while the program's threads stay the same (connected, searching or sending).
+double CpuSeconds(pid_t pid) {
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    std::error_code ec;
+    unsigned long long ns = 0;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        std::istringstream in(ReadFile(task.path() / "schedstat"));
+        unsigned long long onCpu = 0;
+        if (in >> onCpu) {
+            ns += onCpu;
+            any = true;
+        }
+    }
+    return any ? static_cast<double>(ns) / 1e9 : CpuSecondsFromStat(pid);
 }
 
 double Percentile(std::vector<double> v, double q) {
