@@ -17,6 +17,7 @@
 #include "installed_dialogs.h"
 #include "instance_channel.h"
 #include "main_window.h"
+#include "notice_feed.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 
@@ -60,12 +61,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The core's notices, from its threads to the window (which outlives none of them: the
+    // feed is made first and goes last).
+    rigwin::NoticeFeed notices;
     core::VirtualKeyboardEscape escape;
     core::ProgramOptions po;
     po.programDir = opt.programDir;
     po.settingsDir = opt.settingsDir;
     po.remoteBlockName = names.remoteBlock;
     po.escape = &escape;
+    po.notice = [&notices](std::string_view text) { notices.Add(text); };
     core::ControlProgram program(po);
 
     dialogs::DialogContext dc;
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
     wo.version = RIG_VERSION;
     wo.settingsDir = opt.settingsDir;
     wo.actions = &actions;
+    wo.notices = &notices;
     rigwin::MainWindow window(program, wo);
     window.SetOnClosed([] { QCoreApplication::quit(); });
 

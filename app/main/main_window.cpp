@@ -23,6 +23,7 @@
 #include "actuator_panel.h"
 #include "core/status_messages.h"
 #include "lang_text.h"
+#include "notice_line.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "program_icon.h"
@@ -65,7 +66,8 @@ MainWindow::MainWindow(core::ControlProgram& program, WindowOptions options)
     : program_(program),
       options_(std::move(options)),
       dialogs_(options_.dialogs != nullptr ? *options_.dialogs : fallbackDialogs_),
-      actions_(options_.actions != nullptr ? *options_.actions : fallbackActions_) {
+      actions_(options_.actions != nullptr ? *options_.actions : fallbackActions_),
+      notices_(options_.notices != nullptr ? *options_.notices : fallbackNotices_) {
     if (!options_.clock)
         options_.clock = [] { return platform::NowMs(); };
     setObjectName(QStringLiteral("dlg102"));
@@ -77,9 +79,16 @@ MainWindow::MainWindow(core::ControlProgram& program, WindowOptions options)
         QCoreApplication::postEvent(this, new RigMessageEvent(m, w, l));
         return true;
     });
+    // Notices come in bursts (a stop, its return, a refused request): one queued call takes
+    // all that arrived until it runs.
+    notices_.SetWake([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeNotices(); }, Qt::QueuedConnection);
+    });
 }
 
 MainWindow::~MainWindow() {
+    notices_.SetWake({});
     platform::UnregisterTarget(target_);
     Shutdown();
 }
@@ -134,6 +143,10 @@ void MainWindow::BuildForm() {
     stopRow->addWidget(testMoveAxis_);
     layout->addLayout(stopRow);
     OnEmergencyStop(false);
+
+    // The latest notice of the program, under the stop and in sight on every tab.
+    noticeLine_ = new NoticeLine(central);
+    layout->addWidget(noticeLine_);
 
     // The live actuator view, also in sight on every tab while the rig runs.
     actuatorPanel_ = new ActuatorPanel(program_.operation().actuatorView(), central);
@@ -359,9 +372,14 @@ void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l)
         case core::WM_RIG_MAIN_STATE:
             OnMainState(static_cast<int>(w));
             break;
-        case core::WM_RIG_EMERGENCY_STOP:
+        case core::WM_RIG_EMERGENCY_STOP: {
+            // Each change posts one message: every stop and release gets its own notice, also
+            // when the stop changed again before this message arrived.
+            const core::EmergencyStop& stop = program_.emergencyStop();
+            notices_.Add(EmergencyStopNotice(w != 0, stop.testMove(), stop.parking()));
             OnEmergencyStop(w != 0);
             break;
+        }
         case core::WM_RIG_STEP_STATE:
             // The row and the ticket of its reason text share wParam.
             OnStepState(core::StatusReasons::Row(w), l, program_.reasons().Reason(w));
@@ -513,6 +531,10 @@ void MainWindow::OnEmergencyStop(bool engaged) {
                                  "this button or the stop key again.")
                 : QStringLiteral("Stop key: Pause/Break (works while the game has focus)"));
     }
+}
+
+void MainWindow::TakeNotices() {
+    noticeLine_->Add(notices_.Take());
 }
 
 void MainWindow::OnLocalCommand(LocalCommand command, int argument) {

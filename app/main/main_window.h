@@ -15,6 +15,7 @@
 #include "core/control_program.h"
 #include "core/hot_keys.h"
 #include "core/status_model.h"
+#include "notice_feed.h"
 #include "platform/message_registry.h"
 #include "program_actions.h"
 #include "settings_dialogs.h"
@@ -32,6 +33,7 @@ class QTabWidget;
 namespace rigwin {
 
 class ActuatorPanel;
+class NoticeLine;
 class AddonPage;
 class SettingPage;
 class StatusPage;
@@ -52,6 +54,10 @@ struct WindowOptions {
     ProgramActions* actions = nullptr;
     /// Clock for the hot-key quiet time (ms); null = the platform's monotonic clock.
     std::function<std::uint64_t()> clock;
+    /// Where the core's notices arrive (the program's `notice` adds to it); the window adds
+    /// the stop's changes and shows them all. Null = a feed of the window's own, which then
+    /// shows only the stop's changes.
+    NoticeFeed* notices = nullptr;
 };
 
 /// A message posted to the window through the platform's message registry.
@@ -86,6 +92,8 @@ class MainWindow final : public QMainWindow {
     const core::StatusModel& statusModel() const { return status_; }
     /// The live actuator view.
     ActuatorPanel* actuatorPanel() const { return actuatorPanel_; }
+    /// The notice line under the emergency stop.
+    NoticeLine* noticeLine() const { return noticeLine_; }
 
     /// A request that came over the instance socket; `argument` is the axis of a test move.
     void OnLocalCommand(LocalCommand command, int argument = 0);
@@ -110,6 +118,7 @@ class MainWindow final : public QMainWindow {
     void OnHotKey(std::uint32_t key, std::uint32_t flags);
     void OnVehicle();
     void OnEmergencyStop(bool engaged);
+    void TakeNotices();
     void RefillUserMotions();
     void Shutdown();
     QString StepText(int row, std::intptr_t state) const;
@@ -130,8 +139,10 @@ class MainWindow final : public QMainWindow {
     WindowOptions options_;
     SettingsDialogs fallbackDialogs_;
     ProgramActions fallbackActions_;
+    NoticeFeed fallbackNotices_;
     SettingsDialogs& dialogs_;
     ProgramActions& actions_;
+    NoticeFeed& notices_;
     platform::TargetHandle target_ = 0;
     bool startHidden_ = true;
     bool settingsOk_ = false;
@@ -144,6 +155,7 @@ class MainWindow final : public QMainWindow {
     QLabel* mainLine_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QLabel* stopLine_ = nullptr;
+    NoticeLine* noticeLine_ = nullptr;
     ActuatorPanel* actuatorPanel_ = nullptr;
     QSpinBox* testMoveAxis_ = nullptr;
     QComboBox* games_ = nullptr;

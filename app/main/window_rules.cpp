@@ -93,6 +93,18 @@ std::optional<std::filesystem::path> OutsideProgramPath(const std::filesystem::p
     return programDir / platform::Utf16ToUtf8(name);
 }
 
+std::string EmergencyStopNotice(bool engaged, bool testMove, bool parking) {
+    if (!engaged)
+        return "emergency stop released: following telemetry again";
+    if (testMove)
+        return "test move: telemetry no longer followed (the stop ends the move and returns "
+               "every actuator to its centre)";
+    if (parking)
+        return "parked: telemetry no longer followed, actuators held at their park positions";
+    return "EMERGENCY STOP: telemetry no longer followed, actuators returning to their centres "
+           "and held there";
+}
+
 bool NeedsControllerLink(std::uint32_t msg) {
     switch (msg) {
         case core::WM_RIG_COM_SETTING:

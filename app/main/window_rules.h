@@ -72,6 +72,10 @@ std::array<int, 5> SupportRowStates(std::uintptr_t bits, std::intptr_t l);
 std::optional<std::filesystem::path> OutsideProgramPath(const std::filesystem::path& programDir,
                                                         std::u16string_view name, std::string* why);
 
+/// The notice for a change of the emergency stop (`engaged` as the change was posted; a test
+/// move and a park are stops too).
+std::string EmergencyStopNotice(bool engaged, bool testMove, bool parking);
+
 /// Whether a window message restarts the run loop or opens a hardware dialog (reconnect, the
 /// hot-keys, the communication, actuator and firmware commands). Such messages are dropped while
 /// an outside program has the controller link.

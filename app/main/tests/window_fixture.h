@@ -22,6 +22,7 @@
 
 #include "core/control_program.h"
 #include "main_window.h"
+#include "notice_feed.h"
 #include "program_engine_double.h"
 
 namespace rigtest {
@@ -103,6 +104,7 @@ class WindowTest : public ::testing::Test {
         po.settingsDir = settingsDir_;
         po.remoteBlockName = std::string(core::kRemoteSettingBlockName) + "_wt" + tag_;
         po.engine = &engine_;
+        po.notice = [this](std::string_view text) { notices_.Add(text); };
         program_ = std::make_unique<core::ControlProgram>(po);
         rigwin::WindowOptions wo;
         wo.trayAvailable = tray;
@@ -111,6 +113,7 @@ class WindowTest : public ::testing::Test {
         wo.clock = [this] { return now_.load(); };
         wo.dialogs = dialogs_;
         wo.actions = windowActions_;
+        wo.notices = &notices_;
         window_ = std::make_unique<rigwin::MainWindow>(*program_, wo);
         window_->SetOnClosed([this] { closed_ = true; });
         window_->Start();
@@ -142,6 +145,7 @@ class WindowTest : public ::testing::Test {
     rigwin::SettingsDialogs* dialogs_ = nullptr;  ///< null: the stand-in
     /// The window's program actions; null = the stand-in.
     rigwin::ProgramActions* windowActions_ = nullptr;
+    rigwin::NoticeFeed notices_;  ///< outlives the program and the window
     std::unique_ptr<core::ControlProgram> program_;
     std::unique_ptr<rigwin::MainWindow> window_;
 };

@@ -1,7 +1,8 @@
 // Renders the main window on each of its tabs into PNG files, for the documentation. The window
 // runs over the real core and addons of the build; the run loop is stopped and the status a
 // running game produces is posted the way the run loop posts it, so the pictures show a rig
-// in use without needing one.
+// in use without needing one. A last picture shows the rig stopped, with the notice line and its
+// tip.
 //
 //   window_screenshots OUTPUT_DIR   (scripts/screenshots.sh runs it under Xvfb)
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +20,11 @@
 #include "actuator_panel.h"
 #include "core/actuator_view.h"
 #include "core/control_program.h"
+#include "core/link_capacity.h"
 #include "core/status_messages.h"
 #include "main_window.h"
+#include "notice_feed.h"
+#include "notice_line.h"
 #include "platform/message_registry.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -45,16 +50,19 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
 
+    rigwin::NoticeFeed notices;
     ProgramOptions po;
     po.programDir = platform::ProgramDir();
     po.settingsDir = settings;
     po.remoteBlockName =
         std::string(kRemoteSettingBlockName) + "_shots" + std::to_string(::getpid());
+    po.notice = [&notices](std::string_view text) { notices.Add(text); };
     ControlProgram program(po);
     rigwin::WindowOptions wo;
     wo.trayAvailable = false;
     wo.version = RIG_VERSION;
     wo.settingsDir = settings;
+    wo.notices = &notices;
     rigwin::MainWindow window(program, wo);
     window.Start();
     QTest::qWait(200);
@@ -107,6 +115,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", panelFile.toLocal8Bit().constData());
         ++failures;
     }
+
+    // Stopped by the user after a few notices: the line shows the stop, the tip the history.
+    notices.Add("remote request 3 applied and saved");
+    notices.Add(SlowLinkNotice(56, 115200, 4));
+    tabs->setCurrentIndex(0);
+    program.emergencyStop().Engage("window");
+    view.state = kViewStopped;
+    program.operation().actuatorViewWhileStopped().Publish(view);
+    window.actuatorPanel()->Refresh();
+    QTest::qWait(300);
+    const QString noticeFile = QString::fromStdString((out / "main_notice.png").string());
+    if (!window.grab().save(noticeFile)) {
+        std::fprintf(stderr, "cannot write %s\n", noticeFile.toLocal8Bit().constData());
+        ++failures;
+    }
+    // The tip is a window of its own: shown over the line and grabbed alone.
+    rigwin::NoticeLine* line = window.noticeLine();
+    QToolTip::showText(line->mapToGlobal(line->rect().center()), line->toolTip(), line);
+    QTest::qWait(300);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            tip = w;
+    }
+    const QString tipFile = QString::fromStdString((out / "main_notice_tip.png").string());
+    if (tip == nullptr || !tip->grab().save(tipFile)) {
+        std::fprintf(stderr, "cannot write %s\n", tipFile.toLocal8Bit().constData());
+        ++failures;
+    }
+    QToolTip::hideText();
+
     window.close();
     fs::remove_all(settings);
     return failures == 0 ? 0 : 1;
