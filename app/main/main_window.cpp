@@ -111,22 +111,28 @@ void MainWindow::BuildForm() {
     layout->addWidget(mainLine_);
 
     // The emergency stop is always in sight, above everything that can scroll or change tab.
-    auto* stopRow = new QHBoxLayout;
+    // The button spans two rows: its line takes the width beside it (two lines at most, also
+    // in a narrow window), with Park and the test move below the line.
+    auto* stopRow = new QGridLayout;
     stopButton_ = new QPushButton(central);
     stopButton_->setObjectName(QStringLiteral("rigEmergencyStop"));
     QFont stopFont = stopButton_->font();
     stopFont.setWeight(QFont::Bold);
     stopButton_->setFont(stopFont);
-    stopButton_->setMinimumHeight(QFontMetrics(stopFont).height() * 2);
+    stopButton_->setMinimumHeight(QFontMetrics(stopFont).height() * 3);
+    stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(stopButton_, &QPushButton::clicked, this,
             [this] { program_.emergencyStop().Toggle("window"); });
     stopLine_ = new QLabel(central);
     stopLine_->setObjectName(QStringLiteral("rigEmergencyStopLine"));
     stopLine_->setWordWrap(true);
-    stopRow->addWidget(stopButton_);
-    stopRow->addWidget(stopLine_, 1);
+    // Two lines kept free, so the window does not jump when the text changes.
+    stopLine_->setMinimumHeight(2 * stopLine_->fontMetrics().lineSpacing());
+    stopRow->addWidget(stopButton_, 0, 0, 2, 1);
+    stopRow->addWidget(stopLine_, 0, 1);
     // Beside the stop: park, and a test move of one axis (its number in the box), each a hold
     // that the stop ends and RESUME releases.
+    auto* holdRow = new QHBoxLayout;
     auto* park = new QPushButton(QStringLiteral("Park"), central);
     park->setObjectName(QStringLiteral("rigPark"));
     connect(park, &QPushButton::clicked, this, [this] { program_.emergencyStop().Park("window"); });
@@ -138,9 +144,12 @@ void MainWindow::BuildForm() {
     testMoveAxis_->setPrefix(QStringLiteral("axis "));
     connect(testMove, &QPushButton::clicked, this,
             [this] { program_.RequestTestMove(testMoveAxis_->value(), "window"); });
-    stopRow->addWidget(park);
-    stopRow->addWidget(testMove);
-    stopRow->addWidget(testMoveAxis_);
+    holdRow->addWidget(park);
+    holdRow->addWidget(testMove);
+    holdRow->addWidget(testMoveAxis_);
+    holdRow->addStretch(1);
+    stopRow->addLayout(holdRow, 1, 1);
+    stopRow->setColumnStretch(1, 1);
     layout->addLayout(stopRow);
     OnEmergencyStop(false);
 
@@ -225,7 +234,7 @@ void MainWindow::BuildForm() {
     connect(userMotion, &QPushButton::clicked, this, [this] { UserMotionSetting(); });
     connect(edit, &QPushButton::clicked, this, [this] { EditUserMotions(); });
     connect(plugin, &QPushButton::clicked, this, [this] { Post(core::WM_RIG_PLUGIN_SETUP); });
-    resize(560, 690);  // the status rows and the actuator view without scrolling
+    resize(560, 705);  // the status rows and the actuator view without scrolling
 }
 
 void MainWindow::BuildTray() {
@@ -521,8 +530,8 @@ void MainWindow::OnEmergencyStop(bool engaged) {
                                        : QStringLiteral("background:#c62828;color:white"));
     if (engaged && stop.testMove()) {
         stopLine_->setText(QStringLiteral("Test move of axis %1: slowly through its stroke and "
-                                          "back, then held. The stop ends it and sends every "
-                                          "actuator to its centre.")
+                                          "back, then held. The stop ends it and centres every "
+                                          "actuator.")
                                .arg(stop.testMoveAxis()));
     } else {
         stopLine_->setText(
