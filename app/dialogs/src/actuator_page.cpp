@@ -1,4 +1,5 @@
 #include "actuator_page.h"
+#include "dialog_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,7 +7,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -336,15 +336,8 @@ void CTabDlgASTBase::ApplyPresetButton(size_t index) {
 
 void CTabDlgASTBase::keyPressEvent(QKeyEvent* e) {
     // Enter and Escape stay on the page: they neither press a button nor close the dialog.
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            e->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(e);
-    }
+    if (!TakeEnterAndEscape(e))
+        QWidget::keyPressEvent(e);
 }
 
 CTabDlgAST1::CTabDlgAST1(const settings::CIniFileLang* lang, const ActuatorSetting& setting,

@@ -1,8 +1,8 @@
 #include "actuator_setting_dlg.h"
+#include "dialog_keys.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -157,15 +157,8 @@ void CDlgActuatorSetting::done(int result) {
 
 void CDlgActuatorSetting::keyPressEvent(QKeyEvent* e) {
     // Enter and Escape never close this dialog; OK, Cancel and the close box do.
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            e->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(e);
-    }
+    if (!TakeEnterAndEscape(e))
+        QDialog::keyPressEvent(e);
 }
 
 }  // namespace dialogs

@@ -1,11 +1,11 @@
 #include "motion_setting_dlg.h"
+#include "dialog_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -336,15 +336,8 @@ void CMotionSettingDlg::accept() {
 
 void CMotionSettingDlg::keyPressEvent(QKeyEvent* e) {
     // Enter and Escape never close this dialog; OK, Cancel and the close box do.
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            e->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(e);
-    }
+    if (!TakeEnterAndEscape(e))
+        QDialog::keyPressEvent(e);
 }
 
 }  // namespace dialogs
