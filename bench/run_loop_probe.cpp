@@ -104,6 +104,9 @@ class TimingEngine final : public core::EngineApi {
     int GetStateControlMiconEX(ControllerState* s, SlaveTable* t) override {
         return real_.GetStateControlMiconEX(s, t);
     }
+    int GetSentTargetsControlMiconEX(SentTargets* out) override {
+        return real_.GetSentTargetsControlMiconEX(out);
+    }
     int SendInternal(int p, const InternalOutRecord* r) override {
         return real_.SendInternal(p, r);
     }

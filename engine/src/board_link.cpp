@@ -31,6 +31,10 @@ int BoardLink::Open(const ComSetting* com) {
     Close();
     wireFreeAtMs_ = 0;
     stepOnWireUntilMs_ = 0;
+    // A new link (maybe another board, or one that restarted) has been told nothing yet.
+    for (auto& entry : sent_) {
+        entry.store(0, std::memory_order_relaxed);
+    }
     bool ok = false;
     std::string why;
     switch (com->TYPE) {
@@ -136,9 +140,11 @@ bool BoardLink::SerialWrite(const std::uint8_t* bytes, std::size_t len, int time
     return written;
 }
 
-std::uint64_t BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain) {
+BoardLink::FramesWritten BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len,
+                                                bool drain) {
+    FramesWritten result;
     if (serial_.IsOpen()) {
-        SerialWrite(bytes, len, kCommandWriteTimeoutMs, drain);
+        result.taken = SerialWrite(bytes, len, kCommandWriteTimeoutMs, drain);
         const int baud = serial_.baud();
         if (baud > 0) {
             // Ten bit times per byte (8N1), rounded up to whole milliseconds.
@@ -149,21 +155,59 @@ std::uint64_t BoardLink::WriteFrames(const std::uint8_t* bytes, std::size_t len,
         }
         ++writeStats_.writes;
         writeStats_.bytes += len;
-        return wireFreeAtMs_;
+        result.wireFreeAt = wireFreeAtMs_;
+        return result;
     }
     if (tcp_.HasSocket()) {
-        tcp_.Write(bytes, len);
+        result.taken = tcp_.Write(bytes, len);
         ++writeStats_.writes;
         writeStats_.bytes += len;
     }
-    return 0;
+    return result;
+}
+
+void BoardLink::RecordSent(int axis, std::int32_t position) {
+    if (axis < 1 || axis > kSentTargetAxes) {
+        return;
+    }
+    const std::uint64_t word = (std::uint64_t{1} << 32) | static_cast<std::uint32_t>(position);
+    sent_[static_cast<std::size_t>(axis - 1)].store(word, std::memory_order_relaxed);
+}
+
+void BoardLink::NoteBatchTarget(int axis, std::int32_t position) {
+    if (axis < 1 || axis > kSentTargetAxes) {
+        return;
+    }
+    batchTarget_[static_cast<std::size_t>(axis - 1)] = position;
+    batchAxes_ |= 1u << (axis - 1);
+}
+
+void BoardLink::RecordBatchTargets() {
+    for (int k = 0; k < kSentTargetAxes; ++k) {
+        if ((batchAxes_ & (1u << k)) != 0) {
+            RecordSent(k + 1, batchTarget_[static_cast<std::size_t>(k)]);
+        }
+    }
+    batchAxes_ = 0;
+}
+
+void BoardLink::CopySentTargets(SentTargets& out) const {
+    for (int k = 0; k < kSentTargetAxes; ++k) {
+        const std::uint64_t word =
+            sent_[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
+        out.axis[k].known = (word >> 32) != 0 ? 1 : 0;
+        out.axis[k].target = static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+    }
 }
 
 void BoardLink::FlushBatch() {
     if (!batch_.empty()) {
-        WriteFrames(batch_.data(), batch_.size());
+        if (WriteFrames(batch_.data(), batch_.size()).taken) {
+            RecordBatchTargets();
+        }
         batch_.Clear();
     }
+    batchAxes_ = 0;
 }
 
 bool BoardLink::LinkBusy() {
@@ -184,16 +228,23 @@ void BoardLink::EndFrameBatch() {
     if (LinkBusy()) {
         ++writeStats_.skippedBatches;
     } else {
-        stepOnWireUntilMs_ = WriteFrames(batch_.data(), batch_.size(), false);
+        const FramesWritten written = WriteFrames(batch_.data(), batch_.size(), false);
+        stepOnWireUntilMs_ = written.wireFreeAt;
+        if (written.taken) {
+            RecordBatchTargets();
+        }
     }
     batch_.Clear();
+    batchAxes_ = 0;  // a skipped step's targets were never sent
 }
 
 void BoardLink::Transfer(const std::uint8_t* frame, std::size_t len, int axis,
                          const ActuatorMove& move, int position) {
     if (serial_.IsOpen() || tcp_.HasSocket()) {
         if (batchDepth_ == 0) {
-            WriteFrames(frame, len);
+            if (WriteFrames(frame, len).taken) {
+                RecordSent(axis, position);
+            }
             return;
         }
         // A full buffer goes out first, so no frame is ever dropped or reordered.
@@ -201,10 +252,13 @@ void BoardLink::Transfer(const std::uint8_t* frame, std::size_t len, int axis,
             FlushBatch();
             batch_.Append(frame, len);
         }
+        NoteBatchTarget(axis, position);
     } else if (etherCat_ != nullptr && etherCat_->IsOpen()) {
         etherCat_->MoveAxis(axis, move, position);
+        RecordSent(axis, position);
     } else if (motionnet_ != nullptr && motionnet_->IsOpen()) {
         motionnet_->MoveAxis(axis, move, position);
+        RecordSent(axis, position);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -96,6 +98,9 @@ class BoardLink final : public ActuatorCommandSink {
     /// Copies the state block and, with no serial or TCP link, fills the slave table: see the
     /// export for the result.
     int GetState(ControllerState* state, SlaveTable* slaves);
+    /// Copies the last position the link took per axis 1..8 since the last Open (see the
+    /// export). Safe on any thread without the owner's lock: never blocks, never allocates.
+    void CopySentTargets(SentTargets& out) const;
 
     /// The field-bus back-ends (null = not loaded). The link does not own them.
     void SetFieldBuses(FieldBusLink* etherCat, FieldBusLink* motionnet) {
@@ -118,12 +123,21 @@ class BoardLink final : public ActuatorCommandSink {
         std::int32_t base = 0;
     };
 
-    // Sends one frame over the first open transport; a failed transfer is not reported.
+    // Sends one frame over the first open transport; a failed transfer is not reported (it
+    // only leaves the sent-target record as it was).
     void Transfer(const std::uint8_t* frame, std::size_t len, int axis, const ActuatorMove& move,
                   int position);
+    struct FramesWritten {
+        bool taken = false;            // the transport took every byte
+        std::uint64_t wireFreeAt = 0;  // serial: when (ms) the last byte leaves the line, else 0
+    };
     // One write of @p len bytes of actuator frames to serial or TCP, counted in writeStats_.
-    // Returns when (serial, ms) the last of them leaves the line, else 0.
-    std::uint64_t WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain = true);
+    FramesWritten WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain = true);
+    // The sent-target record: @p axis (1..8, others ignored) was sent @p position.
+    void RecordSent(int axis, std::int32_t position);
+    // Frames of the open batch: kept until the batch is written (then recorded) or dropped.
+    void NoteBatchTarget(int axis, std::int32_t position);
+    void RecordBatchTargets();
     // A serial write that waits for the wire afterwards when @p drain is set (or owes that wait,
     // see DeferDrains). True when every byte was taken.
     bool SerialWrite(const std::uint8_t* bytes, std::size_t len, int timeoutMs, bool drain);
@@ -139,6 +153,12 @@ class BoardLink final : public ActuatorCommandSink {
     RxFramer serialFramer_;
     ResponseRecord response_{};
     ControllerState state_{};
+    // Per axis 1..8 the last position the link took: bit 32 set when known, the position in
+    // the low 32 bits. Written under the owner's lock, read by CopySentTargets without it.
+    std::array<std::atomic<std::uint64_t>, kSentTargetAxes> sent_{};
+    // Positions of the frames in the open batch (bit k of batchAxes_: axis k + 1 has one).
+    std::array<std::int32_t, kSentTargetAxes> batchTarget_{};
+    std::uint32_t batchAxes_ = 0;
     VibrationState vibration_[8];
     FieldBusLink* etherCat_ = nullptr;
     FieldBusLink* motionnet_ = nullptr;

@@ -16,20 +16,16 @@ constexpr int kTypeBodySlots[6][6] = {
 
 // Slots of each type that the stages drive (used to clear the rest of an accepted setting).
 bool TypeDrivesSlot(int type, int slot) {
-    switch (type) {
-        case 1:
-            return slot >= 1 && slot <= 6;
-        case 2:
-            return slot >= 7 && slot <= 14;
-        case 3:
-            return slot >= 15 && slot <= 21;
-        case 4:
-            return (slot >= 22 && slot <= 27) || slot == 29 || slot == 30;
-        case 5:
-            return slot == 31 || slot == 32;
-        default:
-            return false;
+    if (type < kActuatorTypeFirst || type > kActuatorTypeLast) {
+        return false;
     }
+    const ActuatorTypeSlots& list = kStepSlots[type];
+    for (int i = 0; i < list.count; ++i) {
+        if (list.slotIndex[i] == slot) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Slots flagged for a locked wheel: front left, front right, rear left, rear right.

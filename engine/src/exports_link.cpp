@@ -1,6 +1,6 @@
 // Entry points of the controller board link. Each holds the link lock for its call (see
 // engine::Engine::linkMutex), except the open-error query, which has a lock of its own so it
-// never waits behind an open.
+// never waits behind an open, and the sent-target copy, which reads atomic words.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -96,6 +96,14 @@ int ormcsGetStateControlMiconEX(ControllerState* state, SlaveTable* slaveTable) 
     engine::Engine& e = TheEngine();
     const LinkAccess access(e);
     return e.link.GetState(state, slaveTable);
+}
+
+int ormcsGetSentTargetsControlMiconEX(SentTargets* out) {
+    if (out == nullptr) {
+        return 0;
+    }
+    TheEngine().link.CopySentTargets(*out);
+    return 1;
 }
 
 }  // extern "C"

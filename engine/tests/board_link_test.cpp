@@ -216,6 +216,55 @@ TEST_F(SerialLinkTest, DirectAxisCommands) {
     EXPECT_EQ(link_.SendAxisCommands(nullptr, layout), -1);
 }
 
+// The sent-target record: every command that reaches the line counts, axis 8 too, with the
+// position that went into the frame; a new open forgets it all.
+TEST_F(SerialLinkTest, SentTargetsAreThePositionsTheLineTook) {
+    SentTargets sent{};
+    link_.CopySentTargets(sent);
+    for (const SentTargetEntry& e : sent.axis) {
+        EXPECT_EQ(e.known, 0);
+    }
+
+    ActuatorSlot slot{};
+    slot.INF_AXISNO = 8;
+    slot.INF_STROKE = 3000;
+    EXPECT_EQ(Position(Command(slot, 4000)), 3000) << "clamped to the stroke";
+    ActuatorSetting layout{};
+    layout.slot[6].INF_AXISNO = 3;
+    layout.slot[6].INF_STROKE = 500;
+    AxisCommand cmds[8] = {};
+    cmds[2] = AxisCommand{1, {}, 10, 20, 30, 900, 0, {}, 0, 0};
+    ASSERT_EQ(link_.SendAxisCommands(cmds, layout), 0);
+    ASSERT_EQ(ReadBytes(*pty_, 26, 500).size(), 26u);
+
+    link_.CopySentTargets(sent);
+    EXPECT_EQ(sent.axis[7].known, 1);
+    EXPECT_EQ(sent.axis[7].target, 3000);
+    EXPECT_EQ(sent.axis[2].known, 1);
+    EXPECT_EQ(sent.axis[2].target, 500) << "the direct command's stroke clip";
+    for (int k : {0, 1, 3, 4, 5, 6}) {
+        EXPECT_EQ(sent.axis[k].known, 0) << "axis " << k + 1;
+    }
+
+    ComSetting com{};
+    com.TYPE = kComTypeSerial;
+    com.BOUDRATE = 250000;
+    com.PORT = 1;
+    ASSERT_EQ(link_.Open(&com), 1);
+    link_.CopySentTargets(sent);
+    EXPECT_EQ(sent.axis[7].known, 0) << "a new link was told nothing yet";
+
+    // With no link open nothing is sent, so nothing is recorded.
+    link_.Close();
+    const ActuatorMove move{125, 1500, 1500};
+    ActuatorTarget target{};
+    target.position = 100;
+    const BoardInfo board{};
+    EXPECT_EQ(link_.SendActuatorCommand(&slot, &move, &target, &board, 0), 0);
+    link_.CopySentTargets(sent);
+    EXPECT_EQ(sent.axis[7].known, 0);
+}
+
 // Sends one command per axis 1-8 (positions 1000 + 10 * axis) for a board of @p version.
 void SendEightAxes(BoardLink& link, const char* version) {
     ActuatorMove move{125, 1500, 1500};

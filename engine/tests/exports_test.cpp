@@ -28,9 +28,10 @@ TEST(Exports, DynamicSymbolTableMatchesTheList) {
     const std::set<std::string> listed = ListedExports();
     // The library's interface is 48 functions plus ormcsGetOpenErrorControlMiconEX, which
     // carries the OS error of a failed link open to the control program without changing the
-    // result codes of the others; a name dropped from (or added to) the list together with its
-    // definition must not go unnoticed.
-    ASSERT_EQ(listed.size(), 49u);
+    // result codes of the others, and ormcsGetSentTargetsControlMiconEX, the last target the
+    // link took per axis 1..8 for the live actuator view; a name dropped from (or added to) the
+    // list together with its definition must not go unnoticed.
+    ASSERT_EQ(listed.size(), 50u);
     const std::string cmd = "nm -D --defined-only '" + kLibrary + "'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);

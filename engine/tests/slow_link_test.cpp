@@ -39,6 +39,18 @@ void SendStep(BoardLink& link, int step) {
     }
 }
 
+// True when the link's sent-target record holds @p step on every axis.
+bool SentTargetsAre(const BoardLink& link, int step) {
+    SentTargets sent{};
+    link.CopySentTargets(sent);
+    for (const SentTargetEntry& e : sent.axis) {
+        if (e.known != 1 || e.target != step) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The board's side: cuts the byte stream into frames and checks that they arrive as whole
 // steps (axes 1-8 with one step number), in rising step order.
 class StepDecoder {
@@ -104,9 +116,17 @@ TEST(SlowLink, SerialLineSlowerThanTheStepsKeepsOneStepInFlight) {
     std::uint64_t read = 0;
     int worstLag = 0;
     int decoded = 0;
+    int lastWritten = 0;
+    int recordWrong = 0;
     for (int step = 1; step <= kSteps; ++step) {
+        const std::uint64_t writesBefore = link.writeStats().writes;
         SendStep(link, step);
         written = link.writeStats().bytes;
+        // The record follows the steps that went out; a skipped one leaves it alone.
+        if (link.writeStats().writes > writesBefore) {
+            lastWritten = step;
+        }
+        recordWrong += SentTargetsAre(link, lastWritten) ? 0 : 1;
         budget += 1.92 * kPeriodMs;
         // Take what the line delivered in this period (bounded wait for the pty to pass it on).
         while (budget >= 1.0 && read < written) {
@@ -138,6 +158,7 @@ TEST(SlowLink, SerialLineSlowerThanTheStepsKeepsOneStepInFlight) {
     // A step reaches the board within its own wire time plus one period, however long it runs.
     EXPECT_LE(worstLag, kWireSteps + 1);
     EXPECT_GE(board.lastStep(), kSteps - 2 * kWireSteps) << "the newest target wins";
+    EXPECT_EQ(recordWrong, 0) << "steps whose sent-target record was not the last step written";
 
     link.Close();
     platform::SetClockForTesting(nullptr);
@@ -173,8 +194,15 @@ TEST(SlowLink, TcpBoardThatReadsSlowlyNeitherBlocksNorQueuesTheSteps) {
         }
     });
     constexpr int kSteps = 1500;
+    int lastWritten = 0;
+    int recordWrong = 0;
     for (int step = 1; step <= kSteps; ++step) {
+        const std::uint64_t writesBefore = link.writeStats().writes;
         SendStep(link, step);
+        if (link.writeStats().writes > writesBefore) {
+            lastWritten = step;
+        }
+        recordWrong += SentTargetsAre(link, lastWritten) ? 0 : 1;
         platform::SleepMs(1);
     }
     sending = false;
@@ -203,6 +231,7 @@ TEST(SlowLink, TcpBoardThatReadsSlowlyNeitherBlocksNorQueuesTheSteps) {
     // one step.
     EXPECT_LT(late.size(), 64u * 1024u);
     EXPECT_LT(stats.bytes, kSteps * kStepBytes / 2);
+    EXPECT_EQ(recordWrong, 0) << "steps whose sent-target record was not the last step written";
     link.Close();
 }
 

@@ -5,37 +5,12 @@
 #include <cstdlib>
 #include <span>
 
+#include "core/link_capacity.h"
+
 namespace core {
-namespace {
-
-// The slots each actuator type drives (body, seat and base stages).
-constexpr int kType1[] = {1, 2, 3, 4, 5, 6};
-constexpr int kType2[] = {7, 8, 9, 10, 11, 12, 13, 14};
-constexpr int kType3[] = {15, 16, 17, 18, 19, 20, 21};
-constexpr int kType4[] = {22, 23, 24, 25, 26, 27, 29, 30};
-constexpr int kType5[] = {31, 32};
-
-std::span<const int> DrivenSlots(int om) {
-    switch (om) {
-        case 1:
-            return kType1;
-        case 2:
-            return kType2;
-        case 3:
-            return kType3;
-        case 4:
-            return kType4;
-        case 5:
-            return kType5;
-        default:
-            return {};
-    }
-}
-
-}  // namespace
 
 std::optional<AxisStroke> StrokeOfAxis(const ActuatorSetting& layout, int axis) {
-    for (const int j : DrivenSlots(layout.OM)) {
+    for (const int j : LayoutSlots(layout.OM)) {
         const ActuatorSlot& s = layout.slot[j];
         if (s.INF_AXISNO != axis)
             continue;

@@ -14,8 +14,8 @@ constexpr int kCurrentFrameBytes = 27;
 int FramesPerTick(const ActuatorSetting& layout) {
     if (layout.OM < kActuatorTypeFirst || layout.OM > kActuatorTypeLast)
         return 0;
-    // The library's table of the slots it commands per tick.
-    const ActuatorTypeSlots& t = kCommandedSlots[layout.OM];
+    // The library's table of the slots its step sends.
+    const ActuatorTypeSlots& t = kStepSlots[layout.OM];
     int frames = 0;
     for (int i = 0; i < t.count; ++i)
         frames += layout.slot[t.slotIndex[i]].INF_AXISNO != 0 ? 1 : 0;
@@ -25,7 +25,7 @@ int FramesPerTick(const ActuatorSetting& layout) {
 std::span<const int> LayoutSlots(int om) {
     if (om < kActuatorTypeFirst || om > kActuatorTypeLast)
         return {};
-    const ActuatorTypeSlots& t = kCommandedSlots[om];
+    const ActuatorTypeSlots& t = kStepSlots[om];
     return {t.slotIndex, static_cast<std::size_t>(t.count)};
 }
 

@@ -58,6 +58,10 @@ int OrmcsEngine::SendPublicControlMiconActuator(const AxisCommand* axes) {
 int OrmcsEngine::GetStateControlMiconEX(ControllerState* state, SlaveTable* slaves) {
     return ormcsGetStateControlMiconEX(state, slaves);
 }
+
+int OrmcsEngine::GetSentTargetsControlMiconEX(SentTargets* out) {
+    return ormcsGetSentTargetsControlMiconEX(out);
+}
 int OrmcsEngine::SendInternal(int port, const InternalOutRecord* r) {
     return ormcsSendInternal(port, r);
 }

@@ -194,36 +194,20 @@ bool RunMachine::SendToRest() {
 void RunMachine::PublishView(std::uint32_t state) {
     if (env_.view == nullptr)
         return;
-    const bool following = (state & kViewFollowing) != 0;
-    const bool physics = following && !session_.followsAxes();
-    if (physics) {
-        // The library records the last target of axes 1-7 (the position really sent, after
-        // its clamps and the slew limit); axis 8 has no record.
-        engine_.GetStateControlMiconEX(&viewState_, &viewSlaves_);
-    }
+    // What the link really took, on every axis the step drives: also the axis the return to
+    // centre leaves alone (seat F of the 7-axis type) and axis 8, which the engine's state
+    // block does not record. An axis nothing was sent to since the link opened has no target.
+    viewSent_ = SentTargets{};
+    engine_.GetSentTargetsControlMiconEX(&viewSent_);
     for (int k = 0; k < kViewAxes; ++k) {
         ActuatorViewAxis& a = view_.axis[k];
         if ((a.flags & kViewAxisPresent) == 0)
             continue;
-        if (!following) {
-            a.target = (state & kViewParked) != 0 ? a.park : a.centre;
+        if (viewSent_.axis[k].known != 0) {
+            a.target = viewSent_.axis[k].target;
             a.flags |= kViewAxisTargetKnown;
-        } else if (physics) {
-            if (k < kViewAxes - 1) {
-                a.target = viewState_.axis[k].target;
-                a.flags |= kViewAxisTargetKnown;
-            } else {
-                a.flags &= ~std::uint32_t{kViewAxisTargetKnown};
-            }
         } else {
-            // Axis commands (the library clips them to the stroke), shown within the range
-            // the bar spans; an axis left alone keeps its last target.
-            const AxisCommand& c = session_.axes().axis[k];
-            if (c.enabled != 0) {
-                a.target = static_cast<std::int32_t>(
-                    std::min<std::uint32_t>(c.target, static_cast<std::uint32_t>(a.strokeMax)));
-                a.flags |= kViewAxisTargetKnown;
-            }
+            a.flags &= ~std::uint32_t{kViewAxisTargetKnown};
         }
     }
     view_.state = state;
@@ -258,15 +242,7 @@ void RunMachine::TestMove() {
             AxisData move{};
             SlowMove(move.axis[sweep_.axis() - 1], *target);
             engine_.SendPublicControlMiconActuator(move.axis);
-            if (env_.view != nullptr) {
-                // The live view follows the moving axis; the others stay at their rest.
-                ActuatorViewAxis& a = view_.axis[sweep_.axis() - 1];
-                a.target = *target;
-                a.flags |= kViewAxisTargetKnown;
-                view_.state = kViewStopped;
-                view_.publishedMs = platform::NowMs();
-                env_.view->Publish(view_);
-            }
+            PublishView(kViewStopped);  // the moving axis; the others stay at their rest
             if (!sweep_.active()) {
                 Notice("test move of axis " + std::to_string(sweep_.axis()) + " done: holding at " +
                        std::to_string(*target) + " until resumed");

@@ -130,11 +130,14 @@ class RunViewTest : public RunFixture {
 
 TEST_F(RunViewTest, FollowingStoppedAndParkedTargets) {
     park_ = {-1, 600, -1, -1, -1, -1, -1, -1};
-    engine_.controllerState.axis[0].target = 7100;
-    engine_.controllerState.axis[1].target = 3300;
+    engine_.layout = layout_;  // the scripted engine records its centring and axis commands
+    engine_.hasLayout = true;
     GameProcess game(gameName_);
     StartRun(Serial());
     ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    engine_.RecordSent(1, 7100);  // what the step sent
+    engine_.RecordSent(2, 3300);
+    engine_.RecordSent(3, 999);  // no slot of the layout drives axis 3
     RunFor(100);
 
     ActuatorViewSnapshot v = View();
@@ -147,11 +150,14 @@ TEST_F(RunViewTest, FollowingStoppedAndParkedTargets) {
     EXPECT_NE(v.axis[0].flags & kViewAxisTargetKnown, 0u);
     EXPECT_EQ(v.axis[2].flags, 0u) << "no slot drives axis 3";
 
-    engine_.controllerState.axis[0].target = 7200;
+    engine_.RecordSent(1, 7200);
+    engine_.sentTargets.axis[1] = SentTargetEntry{};  // as after a new link: nothing sent yet
     const std::uint64_t before = view_.publications();
     RunFor(100);
     EXPECT_GT(view_.publications(), before) << "every tick publishes";
-    EXPECT_EQ(View().axis[0].target, 7200);
+    v = View();
+    EXPECT_EQ(v.axis[0].target, 7200);
+    EXPECT_EQ(v.axis[1].flags, kViewAxisPresent) << "no target known";
 
     stop_.Engage("test");
     machine_->Pass();

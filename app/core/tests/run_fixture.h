@@ -104,6 +104,8 @@ class RunFixture : public ::testing::Test {
         addon_->dataCalls = 0;
         addon_->axisCalls = 0;
         addon_->runningTime = 0.0;
+        addon_->gX = 1.0;
+        addon_->gZ = 0.0;
         addon_->vehicle[0] = 0;
     }
     void SetGameSetting(const tagSETTING_DATA& s) { registry_.StoreSetting(key_, s); }
@@ -129,7 +131,8 @@ class RunFixture : public ::testing::Test {
         env.actuatorType = actuatorType_;
         env.view = &view_;
         env.viewLayout = ActuatorViewOfLayout(layout_, park_);
-        machine_ = std::make_unique<RunMachine>(engine_, registry_, *remote_, env);
+        machine_ = std::make_unique<RunMachine>(runEngine_ != nullptr ? *runEngine_ : engine_,
+                                                registry_, *remote_, env);
         machine_->Begin();
     }
     /// Runs passes 1 ms apart for `ms` milliseconds of the injectable clock.
@@ -223,6 +226,8 @@ class RunFixture : public ::testing::Test {
     MemorySettingsStore store_;
     AddonRegistry registry_;
     ScriptedEngine engine_;
+    /// The engine the run uses when set (a test of the real library); else engine_.
+    EngineApi* runEngine_ = nullptr;
     std::unique_ptr<RemoteSettingBlock> remote_;
     platform::MessageQueue queue_;
     StatusReasons reasons_;

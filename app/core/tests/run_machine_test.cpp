@@ -714,6 +714,10 @@ TEST(LinkCapacityTest, FramesBytesAndTheNoticeWithItsNumbers) {
     EXPECT_EQ(FramesPerTick(layout), 8);
     layout.slot[30].INF_AXISNO = 0;
     EXPECT_EQ(FramesPerTick(layout), 7);
+    layout.OM = 2;
+    for (const int slot : {7, 8, 9, 10, 11, 12, 13, 14})
+        layout.slot[slot].INF_AXISNO = 2;
+    EXPECT_EQ(FramesPerTick(layout), 8) << "the step drives slot 14, which is never centred";
     layout.OM = 9;
     EXPECT_EQ(FramesPerTick(layout), 0);
     EXPECT_EQ(FrameBytes('6'), 27);

@@ -1,6 +1,7 @@
 // An engine whose answers a test sets, and which records what the run loop asked of it.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -47,6 +48,10 @@ class ScriptedEngine final : public EngineApi {
     int sends = 0;
     /// What GetStateControlMiconEX reports (the last targets of axes 1-7).
     ControllerState controllerState{};
+    /// What GetSentTargetsControlMiconEX reports. A test sets the step's targets; with a layout
+    /// (below) on an open link, an accepted centring and the direct axis commands write it as
+    /// the engine would, and an open forgets it.
+    SentTargets sentTargets{};
     int axisSends = 0;
     int internalSends = 0;
     int udpCreates = 0;
@@ -69,6 +74,7 @@ class ScriptedEngine final : public EngineApi {
 
     int OpenControlMiconEX(const ComSetting* s) override {
         opens.push_back(*s);
+        sentTargets = SentTargets{};
         linkOpen = openOk;
         return openOk ? 1 : 0;
     }
@@ -118,8 +124,16 @@ class ScriptedEngine final : public EngineApi {
             commands += 'c';
         if (onDefPos)
             onDefPos();
-        if (defPosResult == 0)
+        if (defPosResult == 0) {
             ++defPosTaken;
+            if (hasLayout && linkOpen && layout.OM >= kActuatorTypeFirst &&
+                layout.OM <= kActuatorTypeLast) {
+                const ActuatorTypeSlots& list = kCommandedSlots[layout.OM];
+                for (int i = 0; i < list.count; ++i)
+                    RecordSent(layout.slot[list.slotIndex[i]].INF_AXISNO,
+                               layout.slot[list.slotIndex[i]].INF_CENTER);
+            }
+        }
         return defPosResult;
     }
     int SetStateControlMicon(const BodySetting* b, const ChairSetting*, const BodyBaseSetting*,
@@ -141,6 +155,19 @@ class ScriptedEngine final : public EngineApi {
     }
     int SendPublicControlMiconActuator(const AxisCommand* axes) override {
         ++axisSends;
+        for (int k = 0; k < kAxisCommandCount && hasLayout && linkOpen; ++k) {
+            // The first slot of the axis gives the stroke the engine clips to.
+            for (const ActuatorSlot& slot : layout.slot) {
+                if (slot.INF_AXISNO != k + 1)
+                    continue;
+                if (axes[k].enabled != 0) {
+                    RecordSent(k + 1,
+                               static_cast<std::int32_t>(std::min<std::uint32_t>(
+                                   axes[k].target, static_cast<std::uint32_t>(slot.INF_STROKE))));
+                }
+                break;
+            }
+        }
         if (recordCommands) {
             commands += 'a';
             AxisData d{};
@@ -159,6 +186,18 @@ class ScriptedEngine final : public EngineApi {
         if (state != nullptr)
             *state = controllerState;
         return 1;
+    }
+    int GetSentTargetsControlMiconEX(SentTargets* out) override {
+        if (out == nullptr)
+            return 0;
+        *out = sentTargets;
+        return 1;
+    }
+    /// Sets axis `axis` (1..8) of the sent-target record; other numbers are ignored.
+    void RecordSent(int axis, std::int32_t target) {
+        if (axis < 1 || axis > kSentTargetAxes)
+            return;
+        sentTargets.axis[axis - 1] = SentTargetEntry{1, target};
     }
     int SendInternal(int, const InternalOutRecord*) override {
         ++internalSends;

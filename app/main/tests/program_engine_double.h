@@ -44,6 +44,9 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
     int GetStateControlMiconEX(ControllerState* s, SlaveTable* t) override {
         return run.GetStateControlMiconEX(s, t);
     }
+    int GetSentTargetsControlMiconEX(SentTargets* out) override {
+        return run.GetSentTargetsControlMiconEX(out);
+    }
     int SendInternal(int port, const InternalOutRecord* r) override {
         return run.SendInternal(port, r);
     }

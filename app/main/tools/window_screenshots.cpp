@@ -74,11 +74,12 @@ int main(int argc, char** argv) {
     key.copy(game.gameKey, key.size());
     title.copy(game.gameTitle, title.size());
     program.registry().SetCurrentGame(game);
-    // The live actuator view in mid-corner under braking, on the factory 7-axis layout with
-    // the seat actuators (axes 5 and 6) parking at their lowest position.
+    // The live actuator view in mid-corner under braking, on the factory 7-axis layout (eight
+    // actuators: its seat F rotation is axis 8) with the seat actuators (axes 5 and 6) parking
+    // at their lowest position.
     ActuatorViewSnapshot view =
         ActuatorViewOfLayout(settings::DefaultActuatorSetting(), {-1, -1, -1, -1, 0, 0, -1, -1});
-    const std::int32_t targets[8] = {1700, 1900, 3400, 3150, 3900, 900, 6300, 0};
+    const std::int32_t targets[8] = {1700, 1900, 3400, 3150, 3900, 900, 6300, 4100};
     for (int k = 0; k < kViewAxes; ++k) {
         view.axis[k].target = targets[k];
         view.axis[k].flags |= kViewAxisTargetKnown;

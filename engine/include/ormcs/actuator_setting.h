@@ -33,18 +33,30 @@ enum ActuatorType : std::int32_t {
     kActuatorTypeLast = kActuatorType2Axis,
 };
 
-/// The slots of one actuator type that the library commands: its return-to-centre list, which
-/// is also what the cueing step sends each tick (slot 14 of the 7-axis type is left alone).
+/// A list of slots of one actuator type, ascending.
 struct ActuatorTypeSlots {
     int count;
     int slotIndex[8];  // not "slots": Qt defines that word as a macro
 };
 
-/// Indexed by `OM` (index 0: no layout, no slots).
+/// The return-to-centre list of each type, indexed by `OM` (index 0: no layout, no slots).
+/// Slot 14 of the 7-axis type (seat F) is not in it: the return leaves it where it is.
 inline constexpr ActuatorTypeSlots kCommandedSlots[kActuatorTypeLast + 1] = {
     {0, {}},
     {6, {1, 2, 3, 4, 5, 6}},
     {7, {7, 8, 9, 10, 11, 12, 13}},
+    {7, {15, 16, 17, 18, 19, 20, 21}},
+    {8, {22, 23, 24, 25, 26, 27, 29, 30}},
+    {2, {31, 32}},
+};
+
+/// The slots the cueing step sends each tick, indexed by `OM`: the body, seat and base stages
+/// together (a slot whose `INF_AXISNO` is 0 is left out). The centring list, and for the
+/// 7-axis type slot 14 too, which the seat stage drives but the return never centres.
+inline constexpr ActuatorTypeSlots kStepSlots[kActuatorTypeLast + 1] = {
+    {0, {}},
+    {6, {1, 2, 3, 4, 5, 6}},
+    {8, {7, 8, 9, 10, 11, 12, 13, 14}},
     {7, {15, 16, 17, 18, 19, 20, 21}},
     {8, {22, 23, 24, 25, 26, 27, 29, 30}},
     {2, {31, 32}},

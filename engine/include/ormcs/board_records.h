@@ -2,7 +2,7 @@
 /// @brief Records of the controller-board link: what the board answered (`ResponseRecord`),
 /// the board identity the control program builds from it (`BoardInfo`), the pieces of one
 /// single-actuator command, the 64-byte controller state block, the field-bus slave table and
-/// the board search result entry.
+/// the record of the targets last sent, the board search result entry.
 ///
 /// All of them cross the engine library's exports by pointer, so their layout is fixed.
 #pragma once
@@ -15,6 +15,8 @@
 inline constexpr int kBoardVersionChars = 3;
 /// Entries of the controller state block (axis numbers 1..8).
 inline constexpr int kControllerStateEntries = 8;
+/// Entries of the sent-target record (axis numbers 1..8).
+inline constexpr int kSentTargetAxes = 8;
 /// Entries of the field-bus slave table (slaves 0..7).
 inline constexpr int kSlaveTableEntries = 8;
 /// Largest number of entries of the board search result list.
@@ -71,6 +73,24 @@ struct ControllerState {
     ControllerStateEntry axis[kControllerStateEntries];
 };
 
+/// One entry of the sent-target record (8 bytes).
+struct SentTargetEntry {
+    /// 0: 1 when `target` holds the last position the open link took for this axis; 0 when
+    /// nothing was sent to the axis since the link was opened.
+    std::int32_t known;
+    /// 4: that position, counts, as it went into the frame (after the command's clamps, the
+    /// lock vibration and, for direct axis commands, the stroke clip).
+    std::int32_t target;
+};
+
+/// The 64-byte sent-target record returned by `ormcsGetSentTargetsControlMiconEX`: entry k
+/// holds axis number k + 1, for all eight axes. Unlike the controller state block it counts
+/// only frames the link really took (a serial or TCP write that succeeded, a field-bus move),
+/// from every command that sends them.
+struct SentTargets {
+    SentTargetEntry axis[kSentTargetAxes];
+};
+
 /// One entry of the field-bus slave table (20 bytes, five int32).
 struct SlaveStateEntry {
     /// 0: left alone by the library; the control program sets it to 1 when it copies the
@@ -123,6 +143,11 @@ static_assert(offsetof(ControllerStateEntry, present) == 0);
 static_assert(offsetof(ControllerStateEntry, target) == 4);
 static_assert(sizeof(ControllerState) == 64);
 
+static_assert(sizeof(SentTargetEntry) == 8);
+static_assert(offsetof(SentTargetEntry, known) == 0);
+static_assert(offsetof(SentTargetEntry, target) == 4);
+static_assert(sizeof(SentTargets) == 64);
+
 static_assert(sizeof(SlaveStateEntry) == 20);
 static_assert(offsetof(SlaveStateEntry, present) == 0);
 static_assert(offsetof(SlaveStateEntry, state) == 4);
@@ -146,6 +171,7 @@ static_assert(std::is_standard_layout_v<ActuatorTarget> &&
               std::is_trivially_copyable_v<ActuatorTarget>);
 static_assert(std::is_standard_layout_v<ControllerState> &&
               std::is_trivially_copyable_v<ControllerState>);
+static_assert(std::is_standard_layout_v<SentTargets> && std::is_trivially_copyable_v<SentTargets>);
 static_assert(std::is_standard_layout_v<SlaveTable> && std::is_trivially_copyable_v<SlaveTable>);
 static_assert(std::is_standard_layout_v<BoardSearchEntry> &&
               std::is_trivially_copyable_v<BoardSearchEntry>);

@@ -57,6 +57,13 @@ ORMCS_API int ormcsSendPublicControlMiconActuator(const AxisCommand* cmds);
 /// Copies the controller state block; then, when neither serial nor TCP is open, fills the
 /// field-bus slave table and returns 1. Returns 0 in every other case.
 ORMCS_API int ormcsGetStateControlMiconEX(ControllerState* state, SlaveTable* slaveTable);
+/// Copies the last position the open link took for each of axes 1..8, and whether one was
+/// taken since the link was opened: 1, or 0 for null. Frames of a step the link skipped
+/// (still busy with the previous one) or whose write failed do not count. Takes no lock and
+/// never allocates or waits, so the run thread can call it after every step while another
+/// thread uses the link; each entry is whole, and when only the caller sends, the record is
+/// exactly what its last calls sent.
+ORMCS_API int ormcsGetSentTargetsControlMiconEX(SentTargets* out);
 
 // ---- motion cueing --------------------------------------------------------------------------
 

@@ -21,7 +21,7 @@ inline constexpr int kViewAxes = 8;
 /// Flags of one axis entry.
 enum ActuatorViewAxisFlags : std::uint32_t {
     kViewAxisPresent = 1u << 0,      ///< a slot of the layout drives this axis
-    kViewAxisTargetKnown = 1u << 1,  ///< `target` holds what the axis was last sent
+    kViewAxisTargetKnown = 1u << 1,  ///< `target` holds what the link last took for the axis
 };
 
 /// What the rig as a whole is doing. No flag: the actuators were sent to their centres outside
@@ -34,7 +34,7 @@ enum ActuatorViewStateFlags : std::uint32_t {
 
 /// One controller axis (24 bytes). Positions in controller counts.
 struct ActuatorViewAxis {
-    std::int32_t target;     ///< 0: last target sent (valid with kViewAxisTargetKnown)
+    std::int32_t target;     ///< 0: last target the link took (valid with kViewAxisTargetKnown)
     std::int32_t strokeMin;  ///< 4: lowest position telemetry may command
     std::int32_t strokeMax;  ///< 8: highest position telemetry may command
     std::int32_t centre;     ///< 12: centre position
@@ -67,8 +67,9 @@ static_assert(std::is_trivially_copyable_v<ActuatorViewSnapshot>);
 static_assert(sizeof(ActuatorViewSnapshot) % sizeof(std::uint32_t) == 0);
 
 /// The fixed part of the view for a layout: per axis its stroke range, centre and park
-/// position (`park[k]` < 0 = the centre), no target known, state none. Axes no slot of the
-/// layout's actuator type drives stay absent.
+/// position (`park[k]` < 0 = the centre), no target known, state none. Present are exactly the
+/// axes the engine's step sends for the layout's actuator type (kStepSlots, slots with an axis);
+/// the others stay absent.
 ActuatorViewSnapshot ActuatorViewOfLayout(const ActuatorSetting& layout,
                                           const std::array<std::int32_t, 8>& park);
 

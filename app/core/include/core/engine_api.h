@@ -45,6 +45,10 @@ class EngineApi {
                                  const BoardInfo* board, int flags, double* slipOut) = 0;
     virtual int SendPublicControlMiconActuator(const AxisCommand* axes) = 0;
     virtual int GetStateControlMiconEX(ControllerState* state, SlaveTable* slaves) = 0;
+    /// The last position the open link took for each of axes 1..8, and whether one was taken
+    /// since it opened: 1, or 0 for null. Never waits for another thread's engine call and never
+    /// allocates, so the run thread reads it after every step for the live actuator view.
+    virtual int GetSentTargetsControlMiconEX(SentTargets* out) = 0;
     virtual int SendInternal(int udpPort, const InternalOutRecord* record) = 0;
     virtual int CreateUDPClient() = 0;
     virtual int DeleteUDPClient() = 0;

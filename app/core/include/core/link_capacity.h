@@ -10,12 +10,12 @@
 
 namespace core {
 
-/// Frames the library sends per tick for the layout's actuator type (the type's slots that
-/// have an axis); 0 for an unknown type.
+/// Frames the library sends per tick for the layout's actuator type (the slots its step sends
+/// that have an axis); 0 for an unknown type.
 int FramesPerTick(const ActuatorSetting& layout);
 
-/// The slots the library commands per tick for actuator type `om` (its centring list); empty
-/// for an unknown type.
+/// The slots the library's step sends per tick for actuator type `om` (kStepSlots: for the
+/// 7-axis type one more than its centring list); empty for an unknown type.
 std::span<const int> LayoutSlots(int om);
 
 /// Bytes of one frame for a board whose version starts with @p firstVersionChar (the current

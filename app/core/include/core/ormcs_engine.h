@@ -25,6 +25,7 @@ class OrmcsEngine final : public ProgramEngineApi {
                          int flags, double* slipOut) override;
     int SendPublicControlMiconActuator(const AxisCommand* axes) override;
     int GetStateControlMiconEX(ControllerState* state, SlaveTable* slaves) override;
+    int GetSentTargetsControlMiconEX(SentTargets* out) override;
     int SendInternal(int udpPort, const InternalOutRecord* record) override;
     int CreateUDPClient() override;
     int DeleteUDPClient() override;

@@ -84,8 +84,9 @@ class RunMachine {
     /// The rig at rest: every actuator to its centre, then the axes with a park position to
     /// that position, all with the slow motion. True when the link took the return to centre.
     bool SendToRest();
-    /// Publishes the view: after a tick the targets the engine sent, else the rest positions
-    /// (`state` says which). Never allocates or waits.
+    /// Publishes the view with `state`: every axis's target is the last position the engine's
+    /// link took for it (after a tick the step's, after a stop or park the return's). Never
+    /// allocates or waits.
     void PublishView(std::uint32_t state);
     /// True when the board (or the bus) answered on the open link.
     bool BoardConnected() const;
@@ -173,8 +174,7 @@ class RunMachine {
     ControllerState controllerState_{};
     SlaveTable slaveTable_{};
     ActuatorViewSnapshot view_{};  ///< the view being published (fixed part from the layout)
-    ControllerState viewState_{};  ///< the engine's last targets, read for the view
-    SlaveTable viewSlaves_{};
+    SentTargets viewSent_{};       ///< the engine's last sent targets, read for the view
 };
 
 }  // namespace core

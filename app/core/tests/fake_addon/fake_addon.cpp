@@ -80,7 +80,8 @@ EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     std::memset(data, 0, sizeof *data);
     if (!g_state.dataResult)
         return 0;
-    data->motion.gX = 1.0;
+    data->motion.gX = g_state.gX;
+    data->motion.gZ = g_state.gZ;
     data->status.gear = 2;
     data->status.runningTime = g_state.runningTime;
     for (size_t i = 0; i < 64 && g_state.vehicle[i]; ++i) {

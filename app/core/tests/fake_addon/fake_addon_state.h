@@ -16,6 +16,9 @@ struct FakeAddonState {
     std::atomic<int> axisCalls{0};
     std::atomic<int> lastPid{-1};
     std::atomic<double> runningTime{0.0};
+    /// Lateral and longitudinal acceleration of every sample, g.
+    std::atomic<double> gX{1.0};
+    std::atomic<double> gZ{0.0};
     /// Steady-clock time (ns) at which the last GetDataPhysics returned a sample.
     std::atomic<long long> lastReturnNs{0};
     /// Vehicle name reported in samples (ASCII, copied into the sample's name).
