@@ -214,9 +214,9 @@ TEST_F(ConsoleE2E, TerminationSignalsCentreTheActuatorsAndRemoveTheBlock) {
         const std::map<int, ActuatorFrame> driving = LastFramePerAxis(ReadFile(frames));
         ASSERT_EQ(driving.size(), 8u);
         EXPECT_TRUE(CentredAxes(driving).empty());
-        // The default actuator type has eight axes; the return to the centre moves the first
-        // seven and leaves the eighth where it is.
-        const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7};
+        // The default actuator type has eight axes, all driven by the game: every one of them
+        // goes back to its centre, the eighth too (the engine's own return leaves it alone).
+        const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7, 8};
 
         console->Signal(sig);
         EXPECT_EQ(console->Wait(15), 0) << Console(log.c_str());
@@ -247,7 +247,7 @@ TEST_F(ConsoleE2E, EmergencyStopCentresHoldsAndResumes) {
     const fs::path frames = dir_ / "frames.jsonl";
     ASSERT_TRUE(WaitFor([&] { return CountOf(ReadFile(frames), "\n") > 200; }, 40)) << Console();
     ASSERT_TRUE(CentredAxes(LastFramePerAxis(ReadFile(frames))).empty());
-    const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7};
+    const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7, 8};  // every axis the game drives
     // The actuator gauge, a line a second into the log: following, then stopped.
     console->Send("v");
     ASSERT_TRUE(WaitFor([&] { return Console().find(" follow 1") != std::string::npos; }, 10))

@@ -147,7 +147,7 @@ void RunMachine::HoldForEmergencyStop() {
     const std::uint32_t generation = env_.stop->generation();
     // Tried on every pass until the link takes it: a board that is still starting may refuse.
     const bool parking = env_.stop->parking();
-    if (!(parking ? SendToRest() : engine_.SendControlMiconDefPos(&board_, 0) == 0))
+    if (!(parking ? SendToRest() : SendToCentre()))
         return;
     stopCentred_ = generation;
     if (!parking)
@@ -171,7 +171,50 @@ void SlowMove(AxisCommand& c, std::int32_t target) {
     c.target = static_cast<std::uint32_t>(target);
 }
 
+bool ReturnCentres(const ActuatorTypeSlots& ret, const ActuatorSetting& layout, int axisNo) {
+    for (int i = 0; i < ret.count; ++i) {
+        if (layout.slot[ret.slotIndex[i]].INF_AXISNO == axisNo)
+            return true;
+    }
+    return false;
+}
+
+/// Adds slow moves to the centre for the axes the step drives that the engine's return to
+/// centre leaves where they are (seat F of the 7-axis type): a stop or a park brings every
+/// actuator back, not only those the return lists. Axes `moves` already commands stay as they
+/// are. True when a move was added.
+bool AddCentresTheReturnLeaves(const ActuatorSetting& layout, AxisData& moves) {
+    if (layout.OM < kActuatorTypeFirst || layout.OM > kActuatorTypeLast)
+        return false;
+    const ActuatorTypeSlots& step = kStepSlots[layout.OM];
+    const ActuatorTypeSlots& ret = kCommandedSlots[layout.OM];
+    bool any = false;
+    for (int i = 0; i < step.count; ++i) {
+        const ActuatorSlot& s = layout.slot[step.slotIndex[i]];
+        if (s.INF_AXISNO < 1 || s.INF_AXISNO > kAxisCommandCount ||
+            ReturnCentres(ret, layout, s.INF_AXISNO)) {
+            continue;
+        }
+        AxisCommand& c = moves.axis[s.INF_AXISNO - 1];
+        if (c.enabled != 0)
+            continue;
+        SlowMove(c, s.INF_CENTER);
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
+
+bool RunMachine::SendToCentre() {
+    if (engine_.SendControlMiconDefPos(&board_, 0) != 0)
+        return false;
+    AxisData rest{};
+    ActuatorSetting layout{};
+    if (engine_.GetActuatorLayout(&layout) && AddCentresTheReturnLeaves(layout, rest))
+        engine_.SendPublicControlMiconActuator(rest.axis);
+    return true;
+}
 
 bool RunMachine::SendToRest() {
     if (engine_.SendControlMiconDefPos(&board_, 0) != 0)
@@ -184,6 +227,9 @@ bool RunMachine::SendToRest() {
         SlowMove(park.axis[k], env_.park[k]);
         any = true;
     }
+    ActuatorSetting layout{};
+    if (engine_.GetActuatorLayout(&layout) && AddCentresTheReturnLeaves(layout, park))
+        any = true;
     if (any)
         engine_.SendPublicControlMiconActuator(park.axis);
     const bool stopped = env_.stop != nullptr && env_.stop->engaged();

@@ -717,7 +717,7 @@ TEST(LinkCapacityTest, FramesBytesAndTheNoticeWithItsNumbers) {
     layout.OM = 2;
     for (const int slot : {7, 8, 9, 10, 11, 12, 13, 14})
         layout.slot[slot].INF_AXISNO = 2;
-    EXPECT_EQ(FramesPerTick(layout), 8) << "the step drives slot 14, which is never centred";
+    EXPECT_EQ(FramesPerTick(layout), 8) << "the step drives slot 14 too";
     layout.OM = 9;
     EXPECT_EQ(FramesPerTick(layout), 0);
     EXPECT_EQ(FrameBytes('6'), 27);

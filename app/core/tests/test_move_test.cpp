@@ -107,7 +107,13 @@ TEST_F(TestMoveTest, FromAStopSweepsOneAxisThroughItsStrokeAndHolds) {
     // only the next one resumes.
     EXPECT_TRUE(stop_.Toggle("test"));
     machine_->Pass();
-    EXPECT_EQ(engine_.commands.substr(held), "c");
+    // The engine's return to centre, then seat F (slot 14, axis 8), which that return leaves
+    // where it is: alone, to its centre, slowly.
+    EXPECT_EQ(engine_.commands.substr(held), "ca");
+    bool otherAxes = false;
+    EXPECT_EQ(TargetsOf(8, engine_.axisCommands.size() - 1, &otherAxes), std::vector<int>{5000});
+    EXPECT_FALSE(otherAxes);
+    EXPECT_EQ(engine_.axisCommands.back().axis[7].speed, 30);
     EXPECT_FALSE(stop_.Toggle("test"));
     ASSERT_TRUE(RunUntilState(kRunSending, 3000)) << "resumed: the game is followed again";
 }
@@ -135,9 +141,13 @@ TEST_F(TestMoveTest, StopOrParkInTheMiddleEndsTheMoveAtOnce) {
             EXPECT_TRUE(stop_.Engage("test")) << "a stop during a move counts";
         }
         machine_->Pass();
-        EXPECT_EQ(engine_.commands.substr(mark), park ? "ca" : "c") << "the next pass returns";
+        // The return to centre, then one direct command: seat F (axis 8, which that return
+        // leaves) to its centre, and for a park the park positions too.
+        EXPECT_EQ(engine_.commands.substr(mark), "ca") << "the next pass returns";
         RunFor(5000);
-        EXPECT_EQ(engine_.commands.substr(mark), park ? "ca" : "c") << "no frame of the move";
+        EXPECT_EQ(engine_.commands.substr(mark), "ca") << "no frame of the move";
+        ASSERT_EQ(engine_.axisCommands.size(), axisMark + 1);
+        EXPECT_EQ(engine_.axisCommands[axisMark].axis[7].target, 5000u) << "seat F's centre";
         if (park) {
             const AxisCommand& c = engine_.axisCommands[axisMark].axis[2];
             EXPECT_EQ(c.target, 300u) << "the park position";

@@ -81,6 +81,9 @@ class RunMachine {
     void HoldForEmergencyStop();
     /// The stop is engaged on an open link that has not taken its return yet.
     bool ReturnPending() const;
+    /// Every actuator the step drives to its centre with the slow motion: the engine's return
+    /// to centre, then the axes it leaves alone. True when the link took the return to centre.
+    bool SendToCentre();
     /// The rig at rest: every actuator to its centre, then the axes with a park position to
     /// that position, all with the slow motion. True when the link took the return to centre.
     bool SendToRest();
