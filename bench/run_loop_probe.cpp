@@ -1,16 +1,24 @@
 // Whole-program probe of the run loop (a plain program, not a micro-benchmark):
 //   1. tick timing and processing latency: the run loop in this process with the real engine
-//      library on TCP to the board simulator (a separate process), a test addon that delivers
-//      a sample on every call, GAME_SAMPLING 10 ms;
-//      beside it, in each run, the wake-up error of a bare absolute-deadline sleep loop on this
-//      machine (the limit any tick timing can reach here);
+//      library, a test addon that delivers a sample on every call, GAME_SAMPLING 10 ms, once on
+//      TCP and once on a serial line (a pseudo-terminal) to the board simulator (a separate
+//      process). The time from the sample to the last byte handed to the link is split into the
+//      program's part (sample -> engine call) and the engine's (computation and write).
+//      Beside the run loop, on threads of their own and during the same seconds (so that they
+//      see the same load and the same host), the machine's own limits: the wake-up error of a
+//      bare absolute-deadline sleep loop, and the time a bare send of one tick's bytes to a
+//      loopback TCP connection takes;
 //   2. CPU used by rigCTL-console (percent of one core, the nanoseconds its threads ran from
 //      /proc/<pid>/task/*/schedstat) while it waits for a game and while it sends at
-//      GAME_SAMPLING 10 ms.
+//      GAME_SAMPLING 10 ms, on TCP and on the serial line.
 // Every figure is printed per run and as median [min .. max] over the runs.
 //
 //   run_loop_probe [--seconds S] [--runs N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -237,32 +245,245 @@ std::string Spread(const std::vector<double>& v, const char* fmt) {
     return std::string(a) + " [" + b + " .. " + c + "]";
 }
 
-// The machine's own limit: a bare loop that sleeps to absolute 10 ms deadlines with
+void AddNs(timespec& t, long ns) {
+    t.tv_nsec += ns;
+    while (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+}
+
+// The machine's limit for tick timing: a bare loop that sleeps to absolute 10 ms deadlines with
 // clock_nanosleep(TIMER_ABSTIME), on a thread of the run thread's scheduling class, for
 // @p seconds. Returns each wake-up's lateness in ms.
 std::vector<double> BareSleepLoopErrors(int seconds) {
     std::vector<double> errors;
     errors.reserve(static_cast<size_t>(seconds) * 100 + 1);
-    std::thread t([&] {
-        platform::RequestRealtimePriority();
-        timespec next{};
-        ::clock_gettime(CLOCK_MONOTONIC, &next);
-        for (int i = 0; i < seconds * 100; ++i) {
-            next.tv_nsec += 10000000L;
-            if (next.tv_nsec >= 1000000000L) {
-                next.tv_nsec -= 1000000000L;
-                ++next.tv_sec;
-            }
-            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-            }
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            errors.push_back(static_cast<double>(now.tv_sec - next.tv_sec) * 1e3 +
-                             static_cast<double>(now.tv_nsec - next.tv_nsec) / 1e6);
+    platform::RequestRealtimePriority();
+    timespec next{};
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int i = 0; i < seconds * 100; ++i) {
+        AddNs(next, 10000000L);
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        }
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        errors.push_back(static_cast<double>(now.tv_sec - next.tv_sec) * 1e3 +
+                         static_cast<double>(now.tv_nsec - next.tv_nsec) / 1e6);
+    }
+    return errors;
+}
+
+// The machine's limit for handing bytes to a TCP link: every 10 ms (half a period after the
+// sleep loop's deadlines) one send of @p bytes on a loopback connection with Nagle off, as the
+// engine sends, read by another thread. Returns how long each send took in µs; empty when the
+// connection cannot be made.
+std::vector<double> BareLoopbackSendUs(int seconds, size_t bytes) {
+    std::vector<double> took;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        return took;
+    }
+    const int sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const bool connected = ::connect(sender, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const int reader = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    ::close(listener);
+    if (reader < 0) {
+        ::close(sender);
+        return took;
+    }
+    std::thread drain([reader] {
+        char buf[4096];
+        while (::recv(reader, buf, sizeof buf, 0) > 0) {
         }
     });
-    t.join();
-    return errors;
+    platform::RequestRealtimePriority();
+    took.reserve(static_cast<size_t>(seconds) * 100 + 1);
+    const std::vector<char> payload(bytes, 'x');
+    timespec next{};
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    AddNs(next, 5000000L);
+    for (int i = 0; i < seconds * 100; ++i) {
+        AddNs(next, 10000000L);
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        }
+        const long long t0 = NowNs();
+        if (::send(sender, payload.data(), payload.size(), MSG_NOSIGNAL) < 0)
+            break;
+        took.push_back(static_cast<double>(NowNs() - t0) / 1e3);
+    }
+    ::shutdown(sender, SHUT_RDWR);
+    drain.join();
+    ::close(sender);
+    ::close(reader);
+    return took;
+}
+
+// One link to the board simulator: the simulator process and the [COM_SETTING] lines that
+// point the program at it.
+struct BoardLink {
+    std::string name;
+    std::unique_ptr<Child> board;
+    std::string comLines;
+};
+
+std::unique_ptr<BoardLink> StartBoard(const fs::path& bin, const fs::path& root, bool serial) {
+    auto link = std::make_unique<BoardLink>();
+    link->name = serial ? "serial (pseudo-terminal)" : "TCP (loopback)";
+    const fs::path log = root / (serial ? "board_pty.log" : "board_tcp.log");
+    std::vector<std::string> argv{(bin / "board_sim").string()};
+    if (serial) {
+        argv.push_back("--pty");
+    } else {
+        for (const char* a : {"--tcp", "--host", "127.0.0.1", "--port", "0"})
+            argv.push_back(a);
+    }
+    argv.push_back("--out");
+    argv.push_back((root / (serial ? "frames_pty.jsonl" : "frames_tcp.jsonl")).string());
+    link->board = std::make_unique<Child>(argv, log);
+    const std::regex ready(serial ? "pty (\\S+)" : "tcp \\S+ (\\d+)");
+    std::smatch m;
+    std::string text;
+    for (int i = 0; i < 100 && !std::regex_search(text, m, ready); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = ReadFile(log);
+    }
+    if (m.empty())
+        return nullptr;
+    if (serial) {
+        // The port search looks only at what this variable lists.
+        ::setenv("ORMCS_SERIAL_PORTS", m[1].str().c_str(), 1);
+        link->comLines = "TYPE=0\nPORT=0\n";
+    } else {
+        link->comLines = "TYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=" + m[1].str() + "\n";
+    }
+    return link;
+}
+
+void WriteSettings(const fs::path& root, const std::string& game, const BoardLink& link) {
+    std::ofstream ini(root / "settings" / "Setting.ini");
+    ini << "[COM_SETTING]\n"
+        << link.comLines << "\n[" << game
+        << "]\nGAME_SAMPLING=10\nBODY_MODE=1\nBODY_AVG=2\nBODY_AMSD_SPEED=100\n"
+           "BODY_AMSD_ACCEL=1000\nBODY_AMSD_SLOWDOWN=1000\nCHAIR_MODE=1\nCHAIR_AVG=2\n"
+           "CHAIR_AMSD_SPEED=100\nCHAIR_AMSD_ACCEL=1000\nCHAIR_AMSD_SLOWDOWN=1000\n";
+}
+
+// Per-run figures of the tick section; each vector has one entry per run.
+struct TickFigures {
+    std::vector<double> errMedian, errP99, bareMedian, bareP99, bareIntMedian, bareIntP99;
+    std::vector<double> latMedian, latP99, progMedian, progP99, engMedian, engP99;
+    std::vector<double> sendMedian, sendP99;
+};
+
+// Runs the run loop @p runs times for @p seconds each on @p link and prints the figures.
+void MeasureTicks(const fs::path& root, const std::string& game, const std::string& tag,
+                  const BoardLink& link, int seconds, int runs) {
+    WriteSettings(root, game, link);
+    auto lib = platform::DynamicLibrary::Open(root / "program" / "addon" / "probe_addon.so");
+    auto* addon = lib->Function<FakeAddonStateFn>("FakeAddon_State")();
+    core::IniSettingsStore store(root / "settings");
+    core::AddonRegistry registry;
+    registry.SetStore(&store);
+    registry.LoadAddons(root / "program" / "addon");
+    ComSetting com = settings::DefaultComSetting();
+    settings::CIniFileComSetting comFile;
+    comFile.BuildPath(root / "settings");
+    comFile.Load(&com);
+    registry.SetComSetting(com);
+    ActuatorSetting actuator = settings::DefaultActuatorSetting();
+    ormcsSetActuatorSetting(&actuator);
+    TimingEngine engine(addon);
+    platform::MessageQueue queue;
+    TickFigures f;
+    std::printf("-- %s --\n", link.name.c_str());
+    for (int r = 0; r < runs; ++r) {
+        const pid_t gamePid = SpawnNamed(game);
+        core::CProcessOperation op(engine, registry, "Local\\rig_probe_" + tag);
+        op.Start(queue.handle());
+        for (int i = 0; i < 200 && engine.Take().empty(); ++i) {
+            queue.Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        engine.Clear();
+        std::vector<double> bare, sends;
+        std::thread bareThread([&] { bare = BareSleepLoopErrors(seconds); });
+        std::thread sendThread([&] { sends = BareLoopbackSendUs(seconds, 208); });
+        for (int s = 0; s < seconds * 20; ++s) {
+            queue.Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto ticks = engine.Take();
+        bareThread.join();
+        sendThread.join();
+        op.Stop();
+        ::kill(gamePid, SIGKILL);
+        ::waitpid(gamePid, nullptr, 0);
+        std::vector<double> intervalErr, latency, program, engineUs;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            if (i > 0) {
+                const double ms = (ticks[i].start - ticks[i - 1].start) / 1e6;
+                intervalErr.push_back(std::abs(ms - 10.0));
+            }
+            latency.push_back((ticks[i].end - ticks[i].sampleReturned) / 1e3);
+            program.push_back((ticks[i].start - ticks[i].sampleReturned) / 1e3);
+            engineUs.push_back((ticks[i].end - ticks[i].start) / 1e3);
+        }
+        f.errMedian.push_back(Percentile(intervalErr, 0.5));
+        f.errP99.push_back(Percentile(intervalErr, 0.99));
+        f.bareMedian.push_back(Percentile(bare, 0.5));
+        f.bareP99.push_back(Percentile(bare, 0.99));
+        // The same measure as the ticks': how far each interval is from 10 ms. One late wake-up
+        // makes two such errors (a long interval, then a short one).
+        std::vector<double> bareInterval;
+        for (size_t i = 1; i < bare.size(); ++i)
+            bareInterval.push_back(std::abs(bare[i] - bare[i - 1]));
+        f.bareIntMedian.push_back(Percentile(bareInterval, 0.5));
+        f.bareIntP99.push_back(Percentile(bareInterval, 0.99));
+        f.latMedian.push_back(Percentile(latency, 0.5));
+        f.latP99.push_back(Percentile(latency, 0.99));
+        f.progMedian.push_back(Percentile(program, 0.5));
+        f.progP99.push_back(Percentile(program, 0.99));
+        f.engMedian.push_back(Percentile(engineUs, 0.5));
+        f.engP99.push_back(Percentile(engineUs, 0.99));
+        f.sendMedian.push_back(Percentile(sends, 0.5));
+        f.sendP99.push_back(Percentile(sends, 0.99));
+        std::printf(
+            "run %d: %zu ticks over %d s; tick interval error median %.3f ms p99 %.3f ms (bare "
+            "sleep loop: interval error %.3f / %.3f ms, wake-up lateness %.3f / %.3f ms); sample "
+            "-> last byte median %.1f us p99 %.1f us (program "
+            "%.1f / %.1f, engine %.1f / %.1f; bare loopback send %.1f / %.1f us)\n",
+            r + 1, ticks.size(), seconds, f.errMedian.back(), f.errP99.back(),
+            f.bareIntMedian.back(), f.bareIntP99.back(), f.bareMedian.back(), f.bareP99.back(),
+            f.latMedian.back(), f.latP99.back(), f.progMedian.back(), f.progP99.back(),
+            f.engMedian.back(), f.engP99.back(), f.sendMedian.back(), f.sendP99.back());
+    }
+    std::printf("over %d runs, median [min .. max]:\n", runs);
+    std::printf("tick interval error vs GAME_SAMPLING 10 ms: median %s ms, p99 %s ms\n",
+                Spread(f.errMedian, "%.3f").c_str(), Spread(f.errP99, "%.3f").c_str());
+    std::printf(
+        "  bare absolute-deadline sleep loop, same seconds: interval error median %s ms, p99 %s "
+        "ms; wake-up lateness median %s ms, p99 %s ms\n",
+        Spread(f.bareIntMedian, "%.3f").c_str(), Spread(f.bareIntP99, "%.3f").c_str(),
+        Spread(f.bareMedian, "%.3f").c_str(), Spread(f.bareP99, "%.3f").c_str());
+    std::printf("latency sample -> last byte handed to the link: median %s us, p99 %s us\n",
+                Spread(f.latMedian, "%.1f").c_str(), Spread(f.latP99, "%.1f").c_str());
+    std::printf("  program, sample -> engine call: median %s us, p99 %s us\n",
+                Spread(f.progMedian, "%.1f").c_str(), Spread(f.progP99, "%.1f").c_str());
+    std::printf("  engine, computation and write: median %s us, p99 %s us\n",
+                Spread(f.engMedian, "%.1f").c_str(), Spread(f.engP99, "%.1f").c_str());
+    std::printf("  bare send of 208 bytes on loopback TCP, same seconds: median %s us, p99 %s us\n",
+                Spread(f.sendMedian, "%.1f").c_str(), Spread(f.sendP99, "%.1f").c_str());
 }
 
 }  // namespace
@@ -284,91 +505,18 @@ int main(int argc, char** argv) {
     const std::string game = "rigprobe" + tag + ".exe";
     ::setenv("RIG_FAKE_SUPPORT_A", (game + "/Probe").c_str(), 1);
 
-    Child board({(bin / "board_sim").string(), "--tcp", "--host", "127.0.0.1", "--port", "0",
-                 "--out", (root / "frames.jsonl").string()},
-                root / "board.log");
-    std::smatch m;
-    std::string log;
-    for (int i = 0; i < 100 && !std::regex_search(log, m, std::regex("tcp \\S+ (\\d+)")); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        log = ReadFile(root / "board.log");
-    }
-    if (m.empty()) {
-        std::fprintf(stderr, "board simulator did not start\n");
-        return 1;
-    }
-    {
-        std::ofstream ini(root / "settings" / "Setting.ini");
-        ini << "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=" << m[1] << "\n\n[" << game
-            << "]\nGAME_SAMPLING=10\nBODY_MODE=1\nBODY_AVG=2\nBODY_AMSD_SPEED=100\n"
-               "BODY_AMSD_ACCEL=1000\nBODY_AMSD_SLOWDOWN=1000\nCHAIR_MODE=1\nCHAIR_AVG=2\n"
-               "CHAIR_AMSD_SPEED=100\nCHAIR_AMSD_ACCEL=1000\nCHAIR_AMSD_SLOWDOWN=1000\n";
+    std::unique_ptr<BoardLink> links[2];
+    for (int serial = 0; serial < 2; ++serial) {
+        links[serial] = StartBoard(bin, root, serial == 1);
+        if (!links[serial]) {
+            std::fprintf(stderr, "board simulator did not start\n");
+            return 1;
+        }
     }
 
     // ---- 1. tick timing and latency, in this process ----
-    auto lib = platform::DynamicLibrary::Open(root / "program" / "addon" / "probe_addon.so");
-    auto* addon = lib->Function<FakeAddonStateFn>("FakeAddon_State")();
-    core::IniSettingsStore store(root / "settings");
-    core::AddonRegistry registry;
-    registry.SetStore(&store);
-    registry.LoadAddons(root / "program" / "addon");
-    ComSetting com = settings::DefaultComSetting();
-    settings::CIniFileComSetting comFile;
-    comFile.BuildPath(root / "settings");
-    comFile.Load(&com);
-    registry.SetComSetting(com);
-    ActuatorSetting actuator = settings::DefaultActuatorSetting();
-    ormcsSetActuatorSetting(&actuator);
-    TimingEngine engine(addon);
-    platform::MessageQueue queue;
-    // Per run: tick error median and p99, latency median and p99, bare sleep-loop error p99.
-    std::vector<double> errMedian, errP99, latMedian, latP99, bareMedian, bareP99;
-    for (int r = 0; r < runs; ++r) {
-        std::vector<double> intervalErr, latency;
-        const pid_t gamePid = SpawnNamed(game);
-        core::CProcessOperation op(engine, registry, "Local\\rig_probe_" + tag);
-        op.Start(queue.handle());
-        for (int i = 0; i < 200 && engine.Take().empty(); ++i) {
-            queue.Drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        engine.Clear();
-        for (int s = 0; s < seconds * 20; ++s) {
-            queue.Drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        const auto ticks = engine.Take();
-        op.Stop();
-        ::kill(gamePid, SIGKILL);
-        ::waitpid(gamePid, nullptr, 0);
-        for (size_t i = 0; i < ticks.size(); ++i) {
-            if (i > 0) {
-                const double ms = (ticks[i].start - ticks[i - 1].start) / 1e6;
-                intervalErr.push_back(std::abs(ms - 10.0));
-            }
-            latency.push_back((ticks[i].end - ticks[i].sampleReturned) / 1e3);
-        }
-        const std::vector<double> bare = BareSleepLoopErrors(seconds);
-        errMedian.push_back(Percentile(intervalErr, 0.5));
-        errP99.push_back(Percentile(intervalErr, 0.99));
-        latMedian.push_back(Percentile(latency, 0.5));
-        latP99.push_back(Percentile(latency, 0.99));
-        bareMedian.push_back(Percentile(bare, 0.5));
-        bareP99.push_back(Percentile(bare, 0.99));
-        std::printf(
-            "run %d: %zu ticks over %d s; tick error median %.3f ms p99 %.3f ms; "
-            "latency median %.1f us p99 %.1f us; bare sleep loop median %.3f ms p99 "
-            "%.3f ms\n",
-            r + 1, ticks.size(), seconds, errMedian.back(), errP99.back(), latMedian.back(),
-            latP99.back(), bareMedian.back(), bareP99.back());
-    }
-    std::printf("over %d runs, median [min .. max]:\n", runs);
-    std::printf("tick interval error vs GAME_SAMPLING 10 ms: median %s ms, p99 %s ms\n",
-                Spread(errMedian, "%.3f").c_str(), Spread(errP99, "%.3f").c_str());
-    std::printf("bare absolute-deadline sleep loop wake-up error: median %s ms, p99 %s ms\n",
-                Spread(bareMedian, "%.3f").c_str(), Spread(bareP99, "%.3f").c_str());
-    std::printf("latency sample -> last frame written: median %s us, p99 %s us\n",
-                Spread(latMedian, "%.1f").c_str(), Spread(latP99, "%.1f").c_str());
+    for (const auto& link : links)
+        MeasureTicks(root, game, tag, *link, seconds, runs);
 
     // ---- 2. CPU of rigCTL-console ----
     auto cpuRun = [&](bool withGame) {
@@ -390,15 +538,21 @@ int main(int argc, char** argv) {
         }
         return 100.0 * (c1 - c0) / wall;
     };
-    std::vector<double> waiting, sending;
-    for (int r = 0; r < runs; ++r)
-        waiting.push_back(cpuRun(false));
-    for (int r = 0; r < runs; ++r)
-        sending.push_back(cpuRun(true));
     std::printf("CPU of rigCTL-console, %% of one core, median [min .. max] of %d runs of %d s:\n",
                 runs, seconds);
-    std::printf("  waiting for a game: %s %%\n", Spread(waiting, "%.2f").c_str());
-    std::printf("  sending at GAME_SAMPLING 10 ms: %s %%\n", Spread(sending, "%.2f").c_str());
+    for (const auto& link : links) {
+        WriteSettings(root, game, *link);
+        std::vector<double> waiting, sending;
+        for (int r = 0; r < runs; ++r)
+            waiting.push_back(cpuRun(false));
+        for (int r = 0; r < runs; ++r)
+            sending.push_back(cpuRun(true));
+        std::printf("  %s: waiting for a game %s %%, sending at GAME_SAMPLING 10 ms %s %%\n",
+                    link->name.c_str(), Spread(waiting, "%.2f").c_str(),
+                    Spread(sending, "%.2f").c_str());
+    }
+    for (auto& link : links)
+        link.reset();
     fs::remove_all(root);
     return 0;
 }
