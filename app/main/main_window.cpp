@@ -57,26 +57,32 @@ FieldBusFaults QueryFieldBusFaults(int comType) {
 
 }  // namespace
 
-QEvent::Type RigMessageEvent::EventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 MainWindow::MainWindow(core::ControlProgram& program, WindowOptions options)
     : program_(program),
       options_(std::move(options)),
       dialogs_(options_.dialogs != nullptr ? *options_.dialogs : fallbackDialogs_),
       actions_(options_.actions != nullptr ? *options_.actions : fallbackActions_),
-      notices_(options_.notices != nullptr ? *options_.notices : fallbackNotices_) {
+      notices_(options_.notices != nullptr ? *options_.notices : fallbackNotices_),
+      posts_(options_.statusRestMs,
+             [](std::uint32_t msg) { return msg == core::WM_RIG_STEP_STATE; }) {
     if (!options_.clock)
         options_.clock = [] { return platform::NowMs(); };
     setObjectName(QStringLiteral("dlg102"));
     setWindowIcon(ProgramIcon());
     BuildForm();
-    // Posts arrive from any thread; each becomes a queued event handled on the UI thread, so
-    // the sender never waits for the window. Qt's event queue takes every event.
+    // Posts arrive from any thread and are kept in order; a queued call takes them on the UI
+    // thread, so the sender never waits for the window, and every post is taken.
+    posts_.SetWake([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakePosts(); }, Qt::QueuedConnection);
+    });
+    postRest_.setSingleShot(true);
+    connect(&postRest_, &QTimer::timeout, this, [this] {
+        if (posts_.EndRest())
+            TakePosts();
+    });
     target_ = platform::RegisterTarget([this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
-        QCoreApplication::postEvent(this, new RigMessageEvent(m, w, l));
+        posts_.Push({m, w, l});
         return true;
     });
     // Notices come in bursts (a stop, its return, a refused request): one queued call takes
@@ -90,6 +96,7 @@ MainWindow::MainWindow(core::ControlProgram& program, WindowOptions options)
 MainWindow::~MainWindow() {
     notices_.SetWake({});
     platform::UnregisterTarget(target_);
+    posts_.SetWake({});
     Shutdown();
 }
 
@@ -362,13 +369,18 @@ void MainWindow::Post(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) {
     platform::PostMessage(target_, msg, w, l);
 }
 
-bool MainWindow::event(QEvent* e) {
-    if (e->type() == RigMessageEvent::EventType()) {
-        const auto* m = static_cast<RigMessageEvent*>(e);
-        OnMessage(m->msg, m->wparam, m->lparam);
-        return true;
+void MainWindow::TakePosts() {
+    for (const PostedMessage& p : posts_.Take(platform::NowMs()))
+        inbox_.push_back(p);
+    if (posts_.resting() && !postRest_.isActive())
+        postRest_.start(static_cast<int>(posts_.restMs()));
+    // A command may open a dialog whose event loop takes later posts meanwhile: those join the
+    // end of the inbox, and the loop that is still running goes on with the oldest.
+    while (!inbox_.empty()) {
+        const PostedMessage p = inbox_.front();
+        inbox_.pop_front();
+        OnMessage(p.msg, p.wparam, p.lparam);
     }
-    return QMainWindow::event(e);
 }
 
 void MainWindow::OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l) {

@@ -6,7 +6,9 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QTimer>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "core/status_model.h"
 #include "notice_feed.h"
 #include "platform/message_registry.h"
+#include "post_batch.h"
 #include "program_actions.h"
 #include "settings_dialogs.h"
 #include "window_rules.h"
@@ -58,17 +61,9 @@ struct WindowOptions {
     /// the stop's changes and shows them all. Null = a feed of the window's own, which then
     /// shows only the stop's changes.
     NoticeFeed* notices = nullptr;
-};
-
-/// A message posted to the window through the platform's message registry.
-class RigMessageEvent final : public QEvent {
-  public:
-    static QEvent::Type EventType();
-    RigMessageEvent(std::uint32_t msg, std::uintptr_t w, std::intptr_t l)
-        : QEvent(EventType()), msg(msg), wparam(w), lparam(l) {}
-    const std::uint32_t msg;
-    const std::uintptr_t wparam;
-    const std::intptr_t lparam;
+    /// How long the per-tick status posts rest once they stream (ms); 0 = every burst is taken
+    /// at once (tests that post and look at once).
+    std::uint64_t statusRestMs = 100;
 };
 
 class MainWindow final : public QMainWindow {
@@ -101,7 +96,6 @@ class MainWindow final : public QMainWindow {
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
   protected:
-    bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -111,6 +105,7 @@ class MainWindow final : public QMainWindow {
     void ApplyTexts();
     void FillLists();
     void Post(std::uint32_t msg, std::uintptr_t w = 0, std::intptr_t l = 0);
+    void TakePosts();
     void OnMessage(std::uint32_t msg, std::uintptr_t w, std::intptr_t l);
     void OnMainState(int state);
     void OnStepState(int row, std::intptr_t state, const std::string& reason);
@@ -143,6 +138,10 @@ class MainWindow final : public QMainWindow {
     SettingsDialogs& dialogs_;
     ProgramActions& actions_;
     NoticeFeed& notices_;
+    PostBatch posts_;
+    QTimer postRest_;  ///< ends a rest of posts_
+    std::deque<PostedMessage>
+        inbox_;  ///< taken, not yet handled (a dialog's event loop may take more)
     platform::TargetHandle target_ = 0;
     bool startHidden_ = true;
     bool settingsOk_ = false;

@@ -111,6 +111,7 @@ class WindowTest : public ::testing::Test {
         wo.version = "1.2.3";
         wo.settingsDir = settingsDir_;
         wo.clock = [this] { return now_.load(); };
+        wo.statusRestMs = 0;  // each Post() is looked at at once
         wo.dialogs = dialogs_;
         wo.actions = windowActions_;
         wo.notices = &notices_;
