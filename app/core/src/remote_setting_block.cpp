@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/remote_block_copy.h"
 #include "platform/clock.h"
 
 namespace core {
@@ -11,19 +12,24 @@ namespace core {
 namespace {
 
 constexpr std::size_t kFrameLengthOffset = offsetof(RemoteSettingBlockLayout, frameLength);
-
 constexpr std::size_t kPadOffset = offsetof(RemoteSettingBlockLayout, pad1);
-constexpr std::uint8_t kZeroPad[3] = {0, 0, 0};
 
-// The header after the selector: three zero bytes and the frame length.
+// The header after the selector: three zero bytes and the frame length, in one write.
 bool WriteHeaderTail(const platform::SharedMemory& shm) {
+    static_assert(kFrameLengthOffset == kPadOffset + 3);
+    unsigned char tail[7] = {0, 0, 0};
     const std::int32_t length = kRemoteFrameLength;
-    return shm.WriteAt(kPadOffset, kZeroPad, sizeof kZeroPad) &&
-           shm.WriteAt(kFrameLengthOffset, &length, sizeof length);
+    std::memcpy(tail + 3, &length, sizeof length);
+    return shm.WriteAt(kPadOffset, tail, sizeof tail);
 }
 
-bool ReadSelector(const platform::SharedMemory& shm, std::uint8_t& selector) {
-    return shm.ReadAt(0, &selector, sizeof selector);
+// Writes `frame` into the slot after the one `selector` chooses, then selects it.
+bool WriteFrameAfter(const platform::SharedMemory& shm, std::uint8_t selector,
+                     const RemoteSettingFrame& frame) {
+    const std::uint8_t next = NextFrameSelector(selector);
+    // The selector is the publication point: it changes only once the frame is complete.
+    return shm.WriteAt(FrameOffset(next), &frame, sizeof frame) &&
+           shm.WriteAt(0, &next, sizeof next);
 }
 
 bool IsApplied(std::uint8_t outcome) {
@@ -63,17 +69,20 @@ std::int32_t RemoteClockMs() {
 }
 
 bool ReadCurrentFrame(const platform::SharedMemory& shm, RemoteSettingFrame& out) {
-    std::uint8_t sel = 0;
-    return ReadSelector(shm, sel) && shm.ReadAt(CurrentFrameOffset(sel), &out, sizeof out);
+    RemoteBlockCopy copy;
+    if (!copy.Read(shm))
+        return false;
+    const RemoteSettingFrame* current = copy.CurrentFrame();
+    if (current == nullptr)
+        return false;
+    out = *current;
+    return true;
 }
 
 bool WriteNextFrame(const platform::SharedMemory& shm, const RemoteSettingFrame& frame) {
     std::uint8_t sel = 0;
-    ReadSelector(shm, sel);  // a block cut below its first byte is written from slot B on
-    const std::uint8_t next = NextFrameSelector(sel);
-    // The selector is the publication point: it changes only once the frame is complete.
-    return shm.WriteAt(FrameOffset(next), &frame, sizeof frame) &&
-           shm.WriteAt(0, &next, sizeof next);
+    shm.ReadAt(0, &sel, sizeof sel);  // a block cut below its first byte is written from slot B on
+    return WriteFrameAfter(shm, sel, frame);
 }
 
 // ---- program side ---------------------------------------------------------------------------
@@ -129,14 +138,14 @@ bool RemoteSettingBlock::RestoreShape() {
             return false;
         repaired = true;
     }
+    // One copy of the whole block serves the header check here and, in WriteImage(), the
+    // request check and the choice of the next slot: all of it happens under the frame lock,
+    // so nothing that follows the locks changes it in between.
+    if (!copy_.Read(*shm_) || !copy_.HasHeader())
+        return false;
     // Clients find the block by its header: garbage there locks them all out, so it is put
     // right before every publication. (The selector is rewritten by the publication itself.)
-    std::uint8_t pad[3] = {};
-    std::int32_t length = 0;
-    if (!shm_->ReadAt(kPadOffset, pad, sizeof pad) ||
-        !shm_->ReadAt(kFrameLengthOffset, &length, sizeof length))
-        return false;
-    if (std::memcmp(pad, kZeroPad, sizeof pad) != 0 || length != kRemoteFrameLength) {
+    if (!copy_.HeaderIntact()) {
         if (!WriteHeaderTail(*shm_))
             return false;
         repaired = true;
@@ -155,10 +164,11 @@ bool RemoteSettingBlock::WriteImage() {
     if (!RestoreShape())
         return false;
     // A request that arrived since this tick looked is not overwritten: the next tick takes it.
-    if (ReadCurrentFrame(*shm_, scratch_) && scratch_.session == image_.session &&
-        scratch_.changeNumber != image_.changeNumber)
+    const RemoteSettingFrame* current = copy_.CurrentFrame();
+    if (current != nullptr && current->session == image_.session &&
+        current->changeNumber != image_.changeNumber)
         return false;
-    return WriteNextFrame(*shm_, image_);
+    return WriteFrameAfter(*shm_, copy_.selector(), image_);
 }
 
 bool RemoteSettingBlock::Publish(const RemoteSettingPayload& payload, bool full) {
@@ -181,15 +191,17 @@ bool RemoteSettingBlock::Publish(const RemoteSettingPayload& payload, bool full)
 }
 
 bool RemoteSettingBlock::ReceiveChange(RemoteSettingPayload& out) {
-    if (!shm_ || !ReadCurrentFrame(*shm_, scratch_))
+    if (!shm_ || !copy_.Read(*shm_))
         return false;
-    if (scratch_.session != image_.session || scratch_.changeNumber == image_.changeNumber)
+    const RemoteSettingFrame* current = copy_.CurrentFrame();
+    if (current == nullptr || current->session != image_.session ||
+        current->changeNumber == image_.changeNumber)
         return false;
-    image_.changeNumber = scratch_.changeNumber;
+    image_.changeNumber = current->changeNumber;
     // Until answered, the image says the request is being looked at (never "waiting": that is
     // what clients write).
     image_.reply = RemoteReply{kRemoteRefused, kRefusedNone, 0};
-    out = scratch_.payload;
+    out = current->payload;
     return true;
 }
 

@@ -300,6 +300,42 @@ TEST_F(RemoteSettingBlockTest, TruncatedBlockNeitherFaultsTheProgramNorStaysShor
     EXPECT_EQ(raw.Size(), kRemoteBlockSize);
 }
 
+// A request read once from a slot that was not current stays in the program's copy; when the
+// selector later chooses that slot but the block ends inside it, the remains of the earlier
+// copy must not be taken for the request.
+TEST_F(RemoteSettingBlockTest, FrameCutShortIsNotTakenFromAnEarlierCopy) {
+    RemoteSettingBlock block(UniqueName("stale"));
+    ASSERT_TRUE(block.Open());
+    ASSERT_TRUE(block.Publish(SamplePayload(1), true));
+    RawBlock raw(block.name());
+    ASSERT_EQ(raw.Selector(), kFrameB);
+    RemoteSettingFrame request{};
+    ASSERT_TRUE(block.ReadCurrent(request));
+    request.changeNumber += 1;
+    request.payload.body.BODY_AMSD_SPEED = 555;
+    const size_t slotC = FrameOffset(kFrameC);
+    raw.Write(slotC, &request, sizeof request);  // written, not yet selected
+    RemoteSettingPayload got{};
+    EXPECT_FALSE(block.ReceiveChange(got)) << "slot C is not current yet";
+
+    const uint8_t selectC = kFrameC;
+    raw.Write(0, &selectC, 1);
+    // Cut just before the change number: the earlier copy still holds the request's number.
+    ASSERT_TRUE(raw.Truncate(slotC + offsetof(RemoteSettingFrame, changeNumber)));
+    EXPECT_FALSE(block.ReceiveChange(got)) << "the request lies beyond the block's end";
+    RemoteSettingFrame f{};
+    EXPECT_FALSE(block.ReadCurrent(f));
+
+    // Restored, the slot is zero from the cut on (change number 0 = nothing asked): the next
+    // publication goes ahead and the block is whole again.
+    ASSERT_TRUE(block.Publish(SamplePayload(2), false));
+    EXPECT_EQ(raw.Size(), kRemoteBlockSize);
+    EXPECT_EQ(raw.Selector(), kFrameA);
+    ASSERT_TRUE(block.ReadCurrent(f));
+    EXPECT_EQ(f.payload.vehicleStatus.gear, 2);
+    EXPECT_FALSE(block.ReceiveChange(got));
+}
+
 TEST_F(RemoteSettingBlockTest, ForeignObjectUnderTheNameIsNamedAndNotTaken) {
     const std::string name = UniqueName("squatter");
     const std::string posix = platform::ShmNameFor(name);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/remote_block_copy.h"
 #include "core/remote_setting_records.h"
 #include "platform/shared_memory.h"
 
@@ -94,8 +95,8 @@ class RemoteSettingBlock {
 
     std::string name_;
     std::unique_ptr<platform::SharedMemory> shm_;
-    RemoteSettingFrame image_{};    ///< what the program publishes
-    RemoteSettingFrame scratch_{};  ///< working copy, kept here so a tick needs no allocation
+    RemoteSettingFrame image_{};  ///< what the program publishes
+    RemoteBlockCopy copy_;  ///< the block as last read, kept here so a tick needs no allocation
     int repairs_ = 0;
 };
 
