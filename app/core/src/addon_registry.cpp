@@ -62,6 +62,45 @@ std::string GameSourceName(int kind, int n) {
     return buf;
 }
 
+namespace {
+
+struct GameSource {
+    int kind = 0;
+    std::string name;    ///< as the game names its block
+    std::u16string key;  ///< the lower-cased table key
+};
+
+// All 400 game-source names in search order: kind 1..4, n from 99 down to 0.
+const std::vector<GameSource>& GameSources() {
+    static const std::vector<GameSource> sources = [] {
+        std::vector<GameSource> list;
+        list.reserve(4 * 100);
+        for (int kind = kMatchPrivatePhysics; kind <= kMatchPublicAxis; ++kind) {
+            for (int n = 99; n >= 0; --n) {
+                std::string name = GameSourceName(kind, n);
+                std::u16string key = platform::LowerKey(platform::Utf8ToUtf16(name));
+                list.push_back({kind, std::move(name), std::move(key)});
+            }
+        }
+        return list;
+    }();
+    return sources;
+}
+
+// Table key of a game-source name to its place in GameSources().
+const std::unordered_map<std::u16string, int>& GameSourceIndex() {
+    static const std::unordered_map<std::u16string, int> index = [] {
+        std::unordered_map<std::u16string, int> map;
+        const auto& sources = GameSources();
+        for (size_t i = 0; i < sources.size(); ++i)
+            map.emplace(sources[i].key, static_cast<int>(i));
+        return map;
+    }();
+    return index;
+}
+
+}  // namespace
+
 bool ParseSupportList(std::u16string_view list, std::vector<SupportToken>& out) {
     out.clear();
     // The list is copied into a buffer of 519 characters, so only 518 of them count.
@@ -395,22 +434,47 @@ bool AddonRegistry::FindGameByProcess(GameMatch& out) const {
 }
 
 bool AddonRegistry::FindGameBySharedMemory(GameMatch& out) const {
-    for (int kind = kMatchPrivatePhysics; kind <= kMatchPublicAxis; ++kind) {
-        for (int n = 99; n >= 0; --n) {
-            const std::string name = GameSourceName(kind, n);
-            if (!platform::SharedMemory::Exists(name))
-                continue;
-            const std::u16string key = platform::LowerKey(platform::Utf8ToUtf16(name));
-            std::lock_guard lock(mutex_);
-            if (LookupLocked(key, out)) {
-                out.pid = 0;
-                out.kind = kind;
-                out.source = name;
-                return true;
-            }
+    // Only a name that both tables hold can match, and the tables hold few (usually none) of
+    // the 400 game-source names. So the listed names are picked out first, in memory, and only
+    // those are looked for among the shared memory objects: a search with no such addon makes
+    // no system call at all. Candidates keep the search order (kind 1..4, n from 99 down).
+    const std::vector<int> candidates = ListedGameSources();
+    for (const int order : candidates) {
+        const GameSource& source = GameSources()[static_cast<size_t>(order)];
+        if (!platform::SharedMemory::Exists(source.name))
+            continue;
+        std::lock_guard lock(mutex_);
+        // The tables may have been reloaded while unlocked: look the name up again.
+        if (LookupLocked(source.key, out)) {
+            out.pid = 0;
+            out.kind = source.kind;
+            out.source = source.name;
+            return true;
         }
     }
     return false;
+}
+
+std::vector<int> AddonRegistry::ListedGameSources() const {
+    std::vector<int> orders;
+    std::lock_guard lock(mutex_);
+    const auto& index = GameSourceIndex();
+    // Walk the smaller table; a name counts only when the other one holds it too.
+    const bool fewerAddons = addons_.size() <= settings_.size();
+    auto collect = [&](const auto& table, const auto& other) {
+        for (const auto& [key, value] : table) {
+            (void)value;
+            auto it = index.find(key);
+            if (it != index.end() && other.count(key) != 0)
+                orders.push_back(it->second);
+        }
+    };
+    if (fewerAddons)
+        collect(addons_, settings_);
+    else
+        collect(settings_, addons_);
+    std::sort(orders.begin(), orders.end());
+    return orders;
 }
 
 }  // namespace core

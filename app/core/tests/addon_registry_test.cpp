@@ -226,6 +226,53 @@ TEST_F(RegistryTest, FindsGameBySharedMemoryName) {
     EXPECT_EQ(platform::Utf16ToUtf8(m.key), expectedKey);
 }
 
+// Two listed names whose blocks both exist: the earlier kind wins, and within a kind the higher
+// number. Blocks that exist but are not listed never match.
+TEST_F(RegistryTest, SharedMemorySearchKeepsKindThenNumberOrder) {
+    const int lo = ::getpid() % 50;
+    const int hi = lo + 50;
+    auto key = [](int kind, int n) {
+        return platform::LowerKey(platform::Utf8ToUtf16(GameSourceName(kind, n)));
+    };
+    struct Case {
+        std::pair<int, int> listedA;  // kind, n
+        std::pair<int, int> listedB;
+        std::pair<int, int> unlisted;  // exists, and would come first, but no addon lists it
+        std::pair<int, int> winner;
+    };
+    const Case cases[] = {
+        {{kMatchPublicAxis, hi},
+         {kMatchPrivateAxis, lo},
+         {kMatchPrivatePhysics, hi},
+         {kMatchPrivateAxis, lo}},
+        {{kMatchPublicPhysics, lo},
+         {kMatchPublicPhysics, hi},
+         {kMatchPrivateAxis, hi},
+         {kMatchPublicPhysics, hi}},
+    };
+    for (const Case& c : cases) {
+        const std::string list =
+            platform::Utf16ToUtf8(key(c.listedA.first, c.listedA.second)) + "/First;" +
+            platform::Utf16ToUtf8(key(c.listedB.first, c.listedB.second)) + "/Second";
+        ::setenv("RIG_FAKE_SUPPORT_A", list.c_str(), 1);
+        AddonFolder folder({"fake_addon_a.so"});
+        ASSERT_EQ(registry_.LoadAddons(folder.path()), 1);
+        auto a =
+            platform::SharedMemory::Create(GameSourceName(c.listedA.first, c.listedA.second), 64);
+        auto b =
+            platform::SharedMemory::Create(GameSourceName(c.listedB.first, c.listedB.second), 64);
+        auto other =
+            platform::SharedMemory::Create(GameSourceName(c.unlisted.first, c.unlisted.second), 64);
+        ASSERT_TRUE(a && b && other);
+        GameMatch m;
+        ASSERT_TRUE(registry_.FindGameBySharedMemory(m));
+        EXPECT_EQ(m.kind, c.winner.first);
+        EXPECT_EQ(m.source, GameSourceName(c.winner.first, c.winner.second));
+        EXPECT_EQ(m.key, key(c.winner.first, c.winner.second));
+        EXPECT_EQ(m.pid, 0);
+    }
+}
+
 TEST_F(RegistryTest, UserMotionLookupAndCurrentGame) {
     auto motion = [](const char16_t* key, const char16_t* vehicle, int speed) {
         tagUSER_MOTION_DATA m{};

@@ -149,6 +149,8 @@ class AddonRegistry {
 
   private:
     bool LookupLocked(const std::u16string& key, GameMatch& out) const;
+    /// Places in the game-source search order of the names both tables hold, sorted.
+    std::vector<int> ListedGameSources() const;
 
     mutable std::mutex mutex_;
     std::mutex fileMutex_;  ///< taken before mutex_, never the other way round
