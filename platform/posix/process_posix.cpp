@@ -1,26 +1,32 @@
 #include "platform/process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace platform {
 namespace {
 
-bool ReadSmallFile(const std::string& path, std::string& out, size_t limit = 4096) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.resize(limit);
-    in.read(out.data(), static_cast<std::streamsize>(limit));
-    out.resize(static_cast<size_t>(in.gcount()));
-    return true;
+// Reads up to `size` bytes of a small /proc file with one read into the caller's buffer: the
+// search lists every process once a second, so each file costs exactly open, read and close.
+// Returns the byte count (0 when the read fails), or -1 when the file cannot be opened (the
+// process is gone).
+ssize_t ReadProcFile(int dirFd, const char* path, char* buf, size_t size) {
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, size);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n < 0 ? 0 : n;
 }
 
 int ParsePid(const char* s) {
@@ -50,22 +56,30 @@ std::vector<ProcessInfo> ListProcesses() {
     DIR* dir = ::opendir("/proc");
     if (dir == nullptr)
         return list;
+    const int procFd = ::dirfd(dir);
+    // argv[0] is all that is needed; 4096 bytes hold any real one.
+    char text[4096];
+    char path[32];
     while (dirent* e = ::readdir(dir)) {
         int pid = ParsePid(e->d_name);
         if (pid == 0)
             continue;
-        std::string base = "/proc/" + std::string(e->d_name);
-        std::string text;
+        // The name is read afresh on every listing: a process's command line changes after it
+        // starts (Wine rewrites argv to the game's executable, exec replaces it).
+        std::snprintf(path, sizeof path, "%d/cmdline", pid);
         // Kernel threads and processes that exit meanwhile have an empty or missing cmdline.
-        if (!ReadSmallFile(base + "/cmdline", text))
+        ssize_t n = ReadProcFile(procFd, path, text, sizeof text);
+        if (n < 0)
             continue;
-        std::string name = ExecutableBaseName(text);
+        std::string name = ExecutableBaseName(std::string_view(text, static_cast<size_t>(n)));
         if (name.empty()) {
-            if (!ReadSmallFile(base + "/comm", text, 64))
+            std::snprintf(path, sizeof path, "%d/comm", pid);
+            n = ReadProcFile(procFd, path, text, 64);
+            if (n < 0)
                 continue;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
-                text.pop_back();
-            name = text;
+            while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\0'))
+                --n;
+            name.assign(text, static_cast<size_t>(n));
         }
         if (!name.empty())
             list.push_back({pid, std::move(name)});
@@ -84,11 +98,15 @@ bool IsProcessRunning(int pid) {
     if (::kill(pid, 0) != 0 && errno != EPERM)
         return false;
     // A process that has ended but not been reaped still answers kill(); treat it as gone.
-    std::string stat;
-    if (!ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", stat, 512))
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    char buf[512];
+    const ssize_t n = ReadProcFile(AT_FDCWD, path, buf, sizeof buf);
+    if (n < 0)
         return false;
+    const std::string_view stat(buf, static_cast<size_t>(n));
     size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size())
+    if (close == std::string_view::npos || close + 2 >= stat.size())
         return true;
     char state = stat[close + 2];
     return state != 'Z' && state != 'X';

@@ -78,6 +78,45 @@ TEST(Process, FindsChildByWindowsExecutableNameAndSeesItEnd) {
     EXPECT_FALSE(IsProcessRunning(-1));
 }
 
+// A game under Wine shows its own executable only after the loader rewrote argv, and exec
+// replaces the name: each listing must read the name afresh, never remember it per process.
+TEST(Process, ListingFollowsANameThatChangesAfterStart) {
+    const std::string later = "Later_" + std::to_string(::getpid()) + ".exe";
+    const std::string argv0 = "C:\\Games\\" + later;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) == 1) {
+            const char* argv[] = {argv0.c_str(), "30", nullptr};
+            ::execv("/bin/sleep", const_cast<char* const*>(argv));
+        }
+        ::_exit(127);
+    }
+    ::close(go[0]);
+    // Before the exec the child carries this program's name.
+    std::string ownName;
+    for (const auto& p : ListProcesses())
+        if (p.pid == ::getpid())
+            ownName = p.name;
+    ASSERT_FALSE(ownName.empty());
+    EXPECT_TRUE(Listed(child, ownName));
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    bool renamed = false;
+    for (int i = 0; i < 1000 && !renamed; ++i) {
+        renamed = Listed(child, later);
+        if (!renamed)
+            SleepMs(10);
+    }
+    EXPECT_TRUE(renamed);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 TEST(Process, ReadsAnotherProcessMemoryAllOrNothing) {
     const long page = ::sysconf(_SC_PAGESIZE);
     // Two pages, the second unmapped, so a read across the end must fail as a whole.
