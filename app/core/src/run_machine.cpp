@@ -696,14 +696,21 @@ void RunMachine::SerialTcpState() {
                 }
             }
             break;
-        case kRunGameSearch:
+        case kRunGameSearch: {
             motionRunningReported_ = false;
             if (!MotionEnabled()) {
                 state_ = kRunMotionOff;
                 break;
             }
-            if (Elapsed(kSlotGameSearch) >= 1000) {
-                Restart(kSlotGameSearch);
+            // The search and the alive check share one wake-up: both timers are read and
+            // restarted at the pass's start, and a search that finds nothing is followed by the
+            // alive check at once even when that comes a little early (once, after this state
+            // was entered with the two timers apart). Separate timers drift apart by the
+            // search's own duration and would wake the thread twice a second.
+            const uint64_t passStart = platform::NowMs();
+            bool searched = false;
+            if (passStart - slots_[kSlotGameSearch] >= 1000) {
+                slots_[kSlotGameSearch] = passStart;
                 SendToRest();
                 if (SearchGame()) {
                     retry_ = 0;
@@ -711,13 +718,15 @@ void RunMachine::SerialTcpState() {
                     state_ = kRunSending;
                     break;
                 }
+                searched = true;
             }
             prev_ = kRunGameSearch;
-            if (Elapsed(kSlotIdleAlive) >= 1000) {
-                Restart(kSlotIdleAlive);
+            if (searched || passStart - slots_[kSlotIdleAlive] >= 1000) {
+                slots_[kSlotIdleAlive] = passStart;
                 state_ = kRunAliveRequest;
             }
             break;
+        }
         case kRunTickRetry:
             prev_ = kRunTickRetry;
             state_ = kRunSending;

@@ -705,6 +705,41 @@ TEST_F(DeadlinePassTest, WaitingForAGameOrABoardWakesOnlyForItsTimers) {
     EXPECT_LE(passes, 4 * 3) << "open, failure, back to waiting";
 }
 
+TEST_F(DeadlinePassTest, SearchAndAliveCheckShareOneWakeUpWhateverTheSearchTakes) {
+    // A search (its return-to-rest frame included) takes 2 to 7 ms, a different time each
+    // second. The alive check must still come in the search's wake-up, not a few milliseconds
+    // later in one of its own, and stay a second apart.
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 8000));
+    int searches = 0;
+    engine_.onDefPos = [this, &searches] { clock_.Advance(++searches % 2 == 0 ? 2 : 7); };
+    int wakeUps = 0;
+    std::vector<uint64_t> aliveAt;
+    int alive = engine_.aliveRequests;
+    const uint64_t start = clock_.NowMs();
+    // The request leaves after the search in the same wake-up: its timer counts from the
+    // wake-up, so that is the time compared.
+    uint64_t wokeAt = clock_.NowMs();
+    while (clock_.NowMs() - start < 10000) {
+        machine_->Pass();
+        if (engine_.aliveRequests != alive) {
+            alive = engine_.aliveRequests;
+            aliveAt.push_back(wokeAt);
+        }
+        const uint64_t due = machine_->NextPassDueMs();
+        if (due > clock_.NowMs()) {
+            ++wakeUps;
+            wokeAt = due;
+        }
+        clock_.Set(std::max(due, clock_.NowMs()));
+    }
+    engine_.onDefPos = nullptr;
+    EXPECT_LE(wakeUps, 11) << "one wake-up a second for the search and the alive check";
+    ASSERT_GE(aliveAt.size(), 9u);
+    for (size_t i = 2; i < aliveAt.size(); ++i)
+        EXPECT_GE(aliveAt[i] - aliveAt[i - 1], 1000u) << "alive check " << i;
+}
+
 TEST(LinkCapacityTest, FramesBytesAndTheNoticeWithItsNumbers) {
     ActuatorSetting layout{};
     layout.OM = 4;
