@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/timerfd.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +18,27 @@ timespec AtMs(uint64_t ms) {
     return timespec{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
 }
 
+uint64_t MonotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+timespec NsSpan(uint64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+}
+
+// A timed poll may end as late as its thread's timer slack allows (50 us by default) so the
+// kernel can batch wake-ups; a loop that keeps a period wants its deadline, so the sleeping
+// thread's slack is set to 1 us, once per thread. (Realtime threads have no slack anyway.)
+void KeepTimerSlackFine() {
+    thread_local bool set = false;
+    if (!set) {
+        ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+        set = true;
+    }
+}
+
 bool TestClockInstalled() {
     return detail::TheProcessState().testClock.load(std::memory_order_acquire) != nullptr;
 }
@@ -31,25 +52,18 @@ void Drain(int fd) {
 }  // namespace
 
 DeadlineSleeper::DeadlineSleeper() {
-    // A timer descriptor armed with an absolute CLOCK_MONOTONIC time fires on the same
-    // high-resolution timer as clock_nanosleep(TIMER_ABSTIME); unlike a plain sleep it can be
-    // waited on together with the wake counter, so a stop request does not wait for the
-    // deadline.
-    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 DeadlineSleeper::~DeadlineSleeper() {
-    if (timerFd_ >= 0)
-        ::close(timerFd_);
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
 }
 
 bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs, int readableFd) {
     const bool testClock = TestClockInstalled();
-    if (timerFd_ < 0 || wakeFd_ < 0) {
-        // Without descriptors: plain absolute sleeps of at most 1 ms, so a wake is seen soon.
+    if (wakeFd_ < 0) {
+        // Without the wake counter: plain absolute sleeps of at most 1 ms, so a wake is seen soon.
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         const uint64_t nowMs = static_cast<uint64_t>(now.tv_sec) * 1000u +
@@ -65,29 +79,40 @@ bool DeadlineSleeper::SleepUntilMs(uint64_t deadlineMs, int readableFd) {
         }
         return false;
     }
-    itimerspec timer{};
-    if (testClock) {
-        // The deadline is on the test clock, which only the test moves: wait a real
-        // millisecond at most and let the caller look again.
-        timer.it_value = timespec{0, 1000000L};
-        ::timerfd_settime(timerFd_, 0, &timer, nullptr);
-    } else {
-        if (deadlineMs <= NowMs())
+    KeepTimerSlackFine();
+    // One ppoll() per sleep: its timeout is the rest of the way to the absolute deadline, read
+    // from the monotonic clock (no system call) right before it, so a loop that sleeps until
+    // "last deadline + period" still does not drift. An unused entry (negative descriptor) is
+    // ignored.
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {readableFd, POLLIN, 0}};
+    for (;;) {
+        timespec timeout{};
+        if (testClock) {
+            // The deadline is on the test clock, which only the test moves: wait a real
+            // millisecond at most and let the caller look again.
+            timeout = timespec{0, 1000000L};
+        } else {
+            const uint64_t nowNs = MonotonicNs();
+            const uint64_t deadlineNs = deadlineMs * 1000000u;
+            if (nowNs >= deadlineNs)
+                return false;
+            timeout = NsSpan(deadlineNs - nowNs);
+        }
+        const int ready = ::ppoll(fds, 2, &timeout, nullptr);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
             return false;
-        timer.it_value = AtMs(deadlineMs);
-        ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            Drain(wakeFd_);
+            return true;
+        }
+        if (ready > 0 || testClock)
+            return false;
+        // Timed out. The kernel never ends the wait before its timeout, but the loop goes back
+        // to the clock all the same: a sleep that ended early sleeps again for the rest.
     }
-    // An unused entry (negative descriptor) is ignored by poll().
-    pollfd fds[3] = {{timerFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {readableFd, POLLIN, 0}};
-    while (::poll(fds, 3, -1) < 0 && errno == EINTR) {
-    }
-    if ((fds[0].revents & POLLIN) != 0)
-        Drain(timerFd_);
-    if ((fds[1].revents & POLLIN) != 0) {
-        Drain(wakeFd_);
-        return true;
-    }
-    return false;
 }
 
 void DeadlineSleeper::Wake() {

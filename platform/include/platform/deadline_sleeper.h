@@ -16,9 +16,11 @@ class DeadlineSleeper {
     DeadlineSleeper& operator=(const DeadlineSleeper&) = delete;
 
     /// Sleeps until NowMs() reaches @p deadlineMs or Wake() is called; a Wake() that came
-    /// while nobody slept ends the next sleep at once. Returns at once for a deadline that has
-    /// passed. With a test clock installed, at most one millisecond of real time is slept
-    /// (the test moves the clock), so callers always loop until their own condition holds.
+    /// while nobody slept ends the next sleep at once. Never ends before the deadline, and
+    /// within microseconds after it: the first sleep on a thread sets that thread's timer
+    /// slack to 1 us. Returns at once for a deadline that has passed. With a test clock
+    /// installed, at most one millisecond of real time is slept (the test moves the clock), so
+    /// callers always loop until their own condition holds.
     /// Returns true when woken by Wake().
     /// With @p readableFd (a descriptor the caller does not give away), the sleep also ends as
     /// soon as that descriptor is readable (or already is): the data a loop waits for is taken
@@ -29,8 +31,7 @@ class DeadlineSleeper {
     void Wake();
 
   private:
-    int timerFd_ = -1;  // armed with the absolute deadline
-    int wakeFd_ = -1;   // counter written by Wake()
+    int wakeFd_ = -1;  // counter written by Wake()
 };
 
 }  // namespace platform
