@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
             timeout = gaugeDue;
         const platform::ConsoleEvents ev = platform::WaitForConsole(
             *signals, stdinOpen, timeout, wake.WatchQueue(now) ? queueWake : -1);
+        if (ev.queueReady)
+            wake.QueueWoke(platform::NowMs());
         if (ev.stopRequested) {
             Print(signals->StopReason() + " received: stopping");
             quit = true;
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
         for (const std::string& line : view.Due(platform::NowMs()))
             Print("step " + line);
         std::vector<platform::Message> messages;
-        if (wake.WatchQueue(platform::NowMs())) {
+        if (wake.TakeQueue(platform::NowMs())) {
             messages = queue.Drain();
             wake.Took(messages.size(), platform::NowMs());
         }
