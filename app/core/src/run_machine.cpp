@@ -109,6 +109,13 @@ uint64_t RunMachine::NextPassDueMs() const {
         case kRunMotionOff:
             due = DueAt(kSlotStoppedAlive, 1000);
             break;
+        case kRunAliveReply: {
+            // The link is read at the end of each pass, after the state acted: a reply that
+            // came in with that read is taken by a pass at once, not a millisecond later.
+            ResponseRecord waiting{};
+            engine_.GetResDataControlMiconEX(&waiting);
+            return waiting.ack != 0 ? now : now + 1;
+        }
         default:
             // Waiting for a board's reply or search answers: look every millisecond.
             return now + 1;

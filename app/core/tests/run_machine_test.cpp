@@ -740,6 +740,28 @@ TEST_F(DeadlinePassTest, SearchAndAliveCheckShareOneWakeUpWhateverTheSearchTakes
         EXPECT_GE(aliveAt[i] - aliveAt[i - 1], 1000u) << "alive check " << i;
 }
 
+TEST_F(DeadlinePassTest, AnAliveReplyReadAtTheEndOfAPassIsTakenAtOnce) {
+    // The reply comes in with the link read that ends the pass after the one which sent the
+    // request: the next pass takes it without sleeping, so waiting for a game costs one
+    // wake-up a second.
+    engine_.aliveReplyAfterReads = 2;
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 8000));
+    const int aliveBefore = engine_.aliveRequests;
+    int wakeUps = 0;
+    const uint64_t start = clock_.NowMs();
+    while (clock_.NowMs() - start < 10000) {
+        machine_->Pass();
+        const uint64_t due = machine_->NextPassDueMs();
+        if (due > clock_.NowMs())
+            ++wakeUps;
+        clock_.Set(std::max(due, clock_.NowMs()));
+    }
+    EXPECT_GE(engine_.aliveRequests - aliveBefore, 9);
+    EXPECT_LE(wakeUps, 11);
+    EXPECT_EQ(machine_->state(), kRunGameSearch) << "every check was answered";
+}
+
 TEST(LinkCapacityTest, FramesBytesAndTheNoticeWithItsNumbers) {
     ActuatorSetting layout{};
     layout.OM = 4;

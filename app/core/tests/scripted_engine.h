@@ -67,6 +67,10 @@ class ScriptedEngine final : public EngineApi {
     /// The actuator layout the engine reports as accepted (the test move reads it).
     bool hasLayout = false;
     ActuatorSetting layout{};
+    /// When > 0, an alive reply shows only with that many reads of the link after the request
+    /// (a real board answers a little after the request left, and a pass reads the link after
+    /// its state acted); 0: at once.
+    int aliveReplyAfterReads = 0;
     /// Called on every centring command (from the run thread); may be empty.
     std::function<void()> onDefPos;
     /// Called on every tick's send (from the run thread); may be empty.
@@ -95,8 +99,12 @@ class ScriptedEngine final : public EngineApi {
         ++aliveRequests;
         if (!linkOpen || !linkTakesRequests)
             return 0;
-        if (CurrentBoardAnswers())
-            reply_.ack = 1;
+        if (CurrentBoardAnswers()) {
+            if (aliveReplyAfterReads > 0)
+                readsUntilAck_ = aliveReplyAfterReads;
+            else
+                reply_.ack = 1;
+        }
         return 1;
     }
     int ReqVerControlMiconEX(int) override {
@@ -117,7 +125,11 @@ class ScriptedEngine final : public EngineApi {
         *out = reply_;
         return 1;
     }
-    int RecvProcMiconEX() override { return recvResult; }
+    int RecvProcMiconEX() override {
+        if (readsUntilAck_ > 0 && --readsUntilAck_ == 0)
+            reply_.ack = 1;
+        return recvResult;
+    }
     int SendControlMiconDefPos(const BoardInfo*, int) override {
         ++defPos;
         if (recordCommands)
@@ -241,6 +253,7 @@ class ScriptedEngine final : public EngineApi {
         return ackAlive;
     }
     ResponseRecord reply_{};
+    int readsUntilAck_ = 0;
 };
 
 }  // namespace core
