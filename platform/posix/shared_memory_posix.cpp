@@ -276,6 +276,19 @@ size_t SharedMemory::ReadUpTo(size_t offset, void* out, size_t size) const {
     return done;
 }
 
+size_t SharedMemory::ReadOnce(size_t offset, void* out, size_t size) const {
+    if (fd_ < 0 || out == nullptr || offset > static_cast<size_t>(INT64_MAX))
+        return 0;
+    // A read of a shared-memory object comes back short only at the object's end.
+    for (;;) {
+        const ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 bool SharedMemory::ReadAt(size_t offset, void* out, size_t size) const {
     if (size == 0)
         return fd_ >= 0;

@@ -133,15 +133,17 @@ bool RemoteSettingBlock::ReadCurrent(RemoteSettingFrame& out) const {
 
 bool RemoteSettingBlock::RestoreShape() {
     bool repaired = false;
-    if (shm_->CurrentSize() != kRemoteBlockSize) {
+    // One copy of the whole block serves the size check and the header check here and, in
+    // WriteImage(), the request check and the choice of the next slot: all of it happens under
+    // the frame lock, so nothing that follows the locks changes it in between. A block another
+    // program cut or grew is put back to its size and copied again.
+    if (!copy_.ReadIfExactSize(*shm_)) {
         if (!shm_->Resize(kRemoteBlockSize))
             return false;
         repaired = true;
+        copy_.Read(*shm_);
     }
-    // One copy of the whole block serves the header check here and, in WriteImage(), the
-    // request check and the choice of the next slot: all of it happens under the frame lock,
-    // so nothing that follows the locks changes it in between.
-    if (!copy_.Read(*shm_) || !copy_.HasHeader())
+    if (!copy_.HasHeader())
         return false;
     // Clients find the block by its header: garbage there locks them all out, so it is put
     // right before every publication. (The selector is rewritten by the publication itself.)

@@ -74,6 +74,11 @@ class SharedMemory {
     /// when the object ends earlier, 0 on a read error.
     std::size_t ReadUpTo(std::size_t offset, void* out, std::size_t size) const;
 
+    /// Copies up to `size` bytes at `offset` with one read and returns how many were copied:
+    /// fewer only when the object ends earlier, 0 at or past its end or on a read error. Asking
+    /// for one byte more than a record tells a shorter or a longer object without an fstat.
+    std::size_t ReadOnce(std::size_t offset, void* out, std::size_t size) const;
+
     /// Copies `size` bytes into the object at `offset` through the descriptor (growing it when
     /// it ends earlier). False on a write error or when opened read-only.
     bool WriteAt(std::size_t offset, const void* data, std::size_t size) const;
