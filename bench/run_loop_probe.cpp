@@ -331,14 +331,14 @@ std::vector<double> BareLoopbackSendUs(int seconds, size_t bytes) {
 
 // One link to the board simulator: the simulator process and the [COM_SETTING] lines that
 // point the program at it.
-struct BoardLink {
+struct BoardProcess {
     std::string name;
     std::unique_ptr<Child> board;
     std::string comLines;
 };
 
-std::unique_ptr<BoardLink> StartBoard(const fs::path& bin, const fs::path& root, bool serial) {
-    auto link = std::make_unique<BoardLink>();
+std::unique_ptr<BoardProcess> StartBoard(const fs::path& bin, const fs::path& root, bool serial) {
+    auto link = std::make_unique<BoardProcess>();
     link->name = serial ? "serial (pseudo-terminal)" : "TCP (loopback)";
     const fs::path log = root / (serial ? "board_pty.log" : "board_tcp.log");
     std::vector<std::string> argv{(bin / "board_sim").string()};
@@ -370,7 +370,7 @@ std::unique_ptr<BoardLink> StartBoard(const fs::path& bin, const fs::path& root,
     return link;
 }
 
-void WriteSettings(const fs::path& root, const std::string& game, const BoardLink& link) {
+void WriteSettings(const fs::path& root, const std::string& game, const BoardProcess& link) {
     std::ofstream ini(root / "settings" / "Setting.ini");
     ini << "[COM_SETTING]\n"
         << link.comLines << "\n[" << game
@@ -388,7 +388,7 @@ struct TickFigures {
 
 // Runs the run loop @p runs times for @p seconds each on @p link and prints the figures.
 void MeasureTicks(const fs::path& root, const std::string& game, const std::string& tag,
-                  const BoardLink& link, int seconds, int runs) {
+                  const BoardProcess& link, int seconds, int runs) {
     WriteSettings(root, game, link);
     auto lib = platform::DynamicLibrary::Open(root / "program" / "addon" / "probe_addon.so");
     auto* addon = lib->Function<FakeAddonStateFn>("FakeAddon_State")();
@@ -505,7 +505,7 @@ int main(int argc, char** argv) {
     const std::string game = "rigprobe" + tag + ".exe";
     ::setenv("RIG_FAKE_SUPPORT_A", (game + "/Probe").c_str(), 1);
 
-    std::unique_ptr<BoardLink> links[2];
+    std::unique_ptr<BoardProcess> links[2];
     for (int serial = 0; serial < 2; ++serial) {
         links[serial] = StartBoard(bin, root, serial == 1);
         if (!links[serial]) {

@@ -269,24 +269,14 @@ size_t SharedMemory::ReadUpTo(size_t offset, void* out, size_t size) const {
                 continue;
             return 0;
         }
-        if (n == 0)
-            break;  // end of the object
+        const size_t asked = size - done;
         done += static_cast<size_t>(n);
+        // Less than asked means the object ends there: asking again would only bring the 0 that
+        // says so, and a copy per tick should cost one call.
+        if (static_cast<size_t>(n) < asked)
+            break;
     }
     return done;
-}
-
-size_t SharedMemory::ReadOnce(size_t offset, void* out, size_t size) const {
-    if (fd_ < 0 || out == nullptr || offset > static_cast<size_t>(INT64_MAX))
-        return 0;
-    // A read of a shared-memory object comes back short only at the object's end.
-    for (;;) {
-        const ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(offset));
-        if (n >= 0)
-            return static_cast<size_t>(n);
-        if (errno != EINTR)
-            return 0;
-    }
 }
 
 bool SharedMemory::ReadAt(size_t offset, void* out, size_t size) const {

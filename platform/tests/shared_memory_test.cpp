@@ -161,7 +161,7 @@ TEST(SharedMemory, CopiesStaySafeWhenTheWriterTruncatesTheObject) {
         EXPECT_FALSE(shm->ReadAt(8190, buf, 3)) << "past the end";
         EXPECT_TRUE(shm->ReadAt(8192, buf, 0));
         EXPECT_FALSE(shm->ReadAt(SIZE_MAX - 1, buf, 2));
-        EXPECT_EQ(shm->ReadOnce(8190, buf, 3), 2u) << "one byte asked past the end tells the size";
+        EXPECT_EQ(shm->ReadUpTo(8190, buf, 3), 2u) << "one byte asked past the end tells the size";
     }
 
     ASSERT_EQ(::ftruncate(fd, 4093), 0);  // cuts through the text
@@ -173,8 +173,6 @@ TEST(SharedMemory, CopiesStaySafeWhenTheWriterTruncatesTheObject) {
         EXPECT_EQ(shm->ReadUpTo(4090, buf, sizeof buf), 3u);
         EXPECT_EQ(std::string(buf, 3), "abc");
         EXPECT_EQ(shm->ReadUpTo(5000, buf, sizeof buf), 0u);
-        EXPECT_EQ(shm->ReadOnce(4090, buf, sizeof buf), 3u);
-        EXPECT_EQ(shm->ReadOnce(5000, buf, sizeof buf), 0u);
     }
     ASSERT_EQ(::ftruncate(fd, 0), 0);
     EXPECT_EQ(copier->CurrentSize(), 0u);

@@ -87,18 +87,6 @@ const std::vector<GameSource>& GameSources() {
     return sources;
 }
 
-// Table key of a game-source name to its place in GameSources().
-const std::unordered_map<std::u16string, int>& GameSourceIndex() {
-    static const std::unordered_map<std::u16string, int> index = [] {
-        std::unordered_map<std::u16string, int> map;
-        const auto& sources = GameSources();
-        for (size_t i = 0; i < sources.size(); ++i)
-            map.emplace(sources[i].key, static_cast<int>(i));
-        return map;
-    }();
-    return index;
-}
-
 }  // namespace
 
 bool ParseSupportList(std::u16string_view list, std::vector<SupportToken>& out) {
@@ -456,24 +444,14 @@ bool AddonRegistry::FindGameBySharedMemory(GameMatch& out) const {
 }
 
 std::vector<int> AddonRegistry::ListedGameSources() const {
+    // 400 look-ups in memory, in search order: far cheaper than one failed open.
     std::vector<int> orders;
+    const auto& sources = GameSources();
     std::lock_guard lock(mutex_);
-    const auto& index = GameSourceIndex();
-    // Walk the smaller table; a name counts only when the other one holds it too.
-    const bool fewerAddons = addons_.size() <= settings_.size();
-    auto collect = [&](const auto& table, const auto& other) {
-        for (const auto& [key, value] : table) {
-            (void)value;
-            auto it = index.find(key);
-            if (it != index.end() && other.count(key) != 0)
-                orders.push_back(it->second);
-        }
-    };
-    if (fewerAddons)
-        collect(addons_, settings_);
-    else
-        collect(settings_, addons_);
-    std::sort(orders.begin(), orders.end());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (addons_.count(sources[i].key) != 0 && settings_.count(sources[i].key) != 0)
+            orders.push_back(static_cast<int>(i));
+    }
     return orders;
 }
 

@@ -71,13 +71,9 @@ class SharedMemory {
     bool ReadAt(std::size_t offset, void* out, std::size_t size) const;
 
     /// Copies up to `size` bytes at `offset` into `out` and returns how many were copied: fewer
-    /// when the object ends earlier, 0 on a read error.
+    /// when the object ends earlier, 0 on a read error. One read unless a signal interrupts it,
+    /// so asking for one byte more than a record also tells a longer object without an fstat.
     std::size_t ReadUpTo(std::size_t offset, void* out, std::size_t size) const;
-
-    /// Copies up to `size` bytes at `offset` with one read and returns how many were copied:
-    /// fewer only when the object ends earlier, 0 at or past its end or on a read error. Asking
-    /// for one byte more than a record tells a shorter or a longer object without an fstat.
-    std::size_t ReadOnce(std::size_t offset, void* out, std::size_t size) const;
 
     /// Copies `size` bytes into the object at `offset` through the descriptor (growing it when
     /// it ends earlier). False on a write error or when opened read-only.

@@ -149,7 +149,7 @@ class AddonRegistry {
 
   private:
     bool LookupLocked(const std::u16string& key, GameMatch& out) const;
-    /// Places in the game-source search order of the names both tables hold, sorted.
+    /// Places in the game-source search order of the names both tables hold, in that order.
     std::vector<int> ListedGameSources() const;
 
     mutable std::mutex mutex_;

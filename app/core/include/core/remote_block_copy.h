@@ -28,7 +28,7 @@ class RemoteBlockCopy {
     /// as well: true when the object is exactly the block's size. Shorter, the copy is short;
     /// longer, only the layout's bytes are kept.
     bool ReadIfExactSize(const platform::SharedMemory& shm) {
-        length_ = shm.ReadOnce(0, &bytes_, kRemoteBlockSize + 1);
+        length_ = shm.ReadUpTo(0, &bytes_, kRemoteBlockSize + 1);
         const bool exact = length_ == kRemoteBlockSize;
         if (length_ > kRemoteBlockSize)
             length_ = kRemoteBlockSize;
