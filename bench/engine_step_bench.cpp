@@ -122,11 +122,13 @@ MotionBlock Sample(long i) {
 class DropSink final : public engine::ActuatorCommandSink {
   public:
     int SendActuator(const ActuatorSlot&, const ActuatorMove&, const ActuatorTarget& t,
-                     const BoardInfo&, int) override {
+                     const BoardInfo&, int, engine::CommandSource) override {
         benchmark::DoNotOptimize(t.position);
         ++commands;
         return 0;
     }
+    // Every step follows on from its own: the cost measured is that of a rig in motion.
+    engine::SentPosition LastSent(int) const override { return {true, true, 0}; }
     long commands = 0;
 };
 

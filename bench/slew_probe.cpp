@@ -29,7 +29,7 @@ class FastestMove final : public engine::ActuatorCommandSink {
   public:
     explicit FastestMove(const engine::MotionCueing& c) : cueing_(c) {}
     int SendActuator(const ActuatorSlot& slot, const ActuatorMove&, const ActuatorTarget& target,
-                     const BoardInfo&, int) override {
+                     const BoardInfo&, int, engine::CommandSource) override {
         const auto j = static_cast<std::size_t>(&slot - &cueing_.actuatorSetting().slot[0]);
         if (known[j]) {
             const double rate = std::fabs(double(target.position) - last[j]) * 1000.0 / tickMs;
@@ -43,6 +43,8 @@ class FastestMove final : public engine::ActuatorCommandSink {
         last[j] = target.position;
         return 0;
     }
+    // The probe runs without the slew limit, which is what asks where an axis was sent.
+    engine::SentPosition LastSent(int) const override { return {}; }
     double tickMs = 30;
     double now = 0;
     double fastestAt = 0;

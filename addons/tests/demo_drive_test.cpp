@@ -62,8 +62,10 @@ class AxisRecorder final : public engine::ActuatorCommandSink {
         now_ = seconds;
         cueing_.Step(&sample.motion, &sample.status, &board_, 0, nullptr, *this);
     }
+    engine::SentPosition LastSent(int axis) const override { return sent_.At(axis); }
     int SendActuator(const ActuatorSlot& slot, const ActuatorMove&, const ActuatorTarget& target,
-                     const BoardInfo&, int) override {
+                     const BoardInfo&, int, engine::CommandSource source) override {
+        sent_.Note(slot.INF_AXISNO, target.position, source);
         Axis& a = axes[slot.INF_AXISNO];
         a.stroke = slot.INF_STROKE;
         const int swing = target.vibration != 0 ? target.amplitude : 0;
@@ -93,6 +95,7 @@ class AxisRecorder final : public engine::ActuatorCommandSink {
     ActuatorSetting layout_{};
     engine::MotionCueing cueing_;
     BoardInfo board_{};
+    engine::SentPositions sent_;
     double now_ = 0.0;
 };
 

@@ -76,13 +76,15 @@ class Engine final : public engine::ActuatorCommandSink {
         cueing_.Step(&sample.motion, &sample.status, &board_, 0, nullptr, *this);
     }
     int SendActuator(const ActuatorSlot& slot, const ActuatorMove&, const ActuatorTarget& target,
-                     const BoardInfo&, int) override {
+                     const BoardInfo&, int, engine::CommandSource source) override {
         const auto index = static_cast<std::size_t>(&slot - &cueing_.actuatorSetting().slot[0]);
         band.low[index] = std::min(band.low[index], target.position);
         band.high[index] = std::max(band.high[index], target.position);
         ++commands;
+        sent_.Note(slot.INF_AXISNO, target.position, source);
         return 0;
     }
+    engine::SentPosition LastSent(int axis) const override { return sent_.At(axis); }
 
     Band band;
     int commands = 0;
@@ -90,6 +92,7 @@ class Engine final : public engine::ActuatorCommandSink {
   private:
     engine::MotionCueing cueing_;
     BoardInfo board_{};
+    engine::SentPositions sent_;
 };
 
 /// Garbage that passes every check carries the drive's own values, with the absurd one in a

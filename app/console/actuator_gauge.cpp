@@ -9,6 +9,8 @@ constexpr std::size_t kTagWidth = 7;   // "follow " and the shorter tags padded
 constexpr std::size_t kMaxCells = 30;  // a few axes get long bars, not the whole line
 
 const char* StateTag(std::uint32_t state) {
+    if ((state & core::kViewLinkLost) != 0)
+        return "lost";
     if ((state & core::kViewStopped) != 0)
         return "stop";
     if ((state & core::kViewFollowing) != 0)

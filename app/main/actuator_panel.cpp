@@ -24,6 +24,8 @@ const QColor kPark(31, 95, 191);
 QString StateText(const core::ActuatorViewSnapshot& v, bool hasView) {
     if (!hasView)
         return QStringLiteral("nothing sent yet");
+    if ((v.state & core::kViewLinkLost) != 0)
+        return QStringLiteral("link lost, reconnecting");
     if ((v.state & core::kViewStopped) != 0)
         return (v.state & core::kViewParked) != 0 ? QStringLiteral("stopped, parked")
                                                   : QStringLiteral("stopped");

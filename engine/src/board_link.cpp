@@ -166,36 +166,62 @@ BoardLink::FramesWritten BoardLink::WriteFrames(const std::uint8_t* bytes, std::
     return result;
 }
 
-void BoardLink::RecordSent(int axis, std::int32_t position) {
+namespace {
+constexpr std::uint64_t kSentKnown = std::uint64_t{1} << 32;
+constexpr std::uint64_t kSentByStep = std::uint64_t{1} << 33;
+}  // namespace
+
+void BoardLink::RecordSent(int axis, std::int32_t position, CommandSource source) {
     if (axis < 1 || axis > kSentTargetAxes) {
         return;
     }
-    const std::uint64_t word = (std::uint64_t{1} << 32) | static_cast<std::uint32_t>(position);
+    const std::uint64_t word = kSentKnown |
+                               (source == CommandSource::kCueingStep ? kSentByStep : 0) |
+                               static_cast<std::uint32_t>(position);
     sent_[static_cast<std::size_t>(axis - 1)].store(word, std::memory_order_relaxed);
 }
 
-void BoardLink::NoteBatchTarget(int axis, std::int32_t position) {
+void BoardLink::NoteBatchTarget(int axis, std::int32_t position, CommandSource source) {
     if (axis < 1 || axis > kSentTargetAxes) {
         return;
     }
+    const std::uint32_t bit = 1u << (axis - 1);
     batchTarget_[static_cast<std::size_t>(axis - 1)] = position;
-    batchAxes_ |= 1u << (axis - 1);
+    batchAxes_ |= bit;
+    batchByStep_ =
+        source == CommandSource::kCueingStep ? (batchByStep_ | bit) : (batchByStep_ & ~bit);
 }
 
 void BoardLink::RecordBatchTargets() {
     for (int k = 0; k < kSentTargetAxes; ++k) {
-        if ((batchAxes_ & (1u << k)) != 0) {
-            RecordSent(k + 1, batchTarget_[static_cast<std::size_t>(k)]);
+        const std::uint32_t bit = 1u << k;
+        if ((batchAxes_ & bit) != 0) {
+            RecordSent(
+                k + 1, batchTarget_[static_cast<std::size_t>(k)],
+                (batchByStep_ & bit) != 0 ? CommandSource::kCueingStep : CommandSource::kOther);
         }
     }
     batchAxes_ = 0;
+}
+
+SentPosition BoardLink::LastSent(int axis) const {
+    if (axis < 1 || axis > kSentTargetAxes) {
+        return {};
+    }
+    const std::uint64_t word =
+        sent_[static_cast<std::size_t>(axis - 1)].load(std::memory_order_relaxed);
+    SentPosition p;
+    p.known = (word & kSentKnown) != 0;
+    p.byStep = (word & kSentByStep) != 0;
+    p.position = static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+    return p;
 }
 
 void BoardLink::CopySentTargets(SentTargets& out) const {
     for (int k = 0; k < kSentTargetAxes; ++k) {
         const std::uint64_t word =
             sent_[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
-        out.axis[k].known = (word >> 32) != 0 ? 1 : 0;
+        out.axis[k].known = (word & kSentKnown) != 0 ? 1 : 0;
         out.axis[k].target = static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
     }
 }
@@ -239,11 +265,11 @@ void BoardLink::EndFrameBatch() {
 }
 
 void BoardLink::Transfer(const std::uint8_t* frame, std::size_t len, int axis,
-                         const ActuatorMove& move, int position) {
+                         const ActuatorMove& move, int position, CommandSource source) {
     if (serial_.IsOpen() || tcp_.HasSocket()) {
         if (batchDepth_ == 0) {
             if (WriteFrames(frame, len).taken) {
-                RecordSent(axis, position);
+                RecordSent(axis, position, source);
             }
             return;
         }
@@ -252,19 +278,19 @@ void BoardLink::Transfer(const std::uint8_t* frame, std::size_t len, int axis,
             FlushBatch();
             batch_.Append(frame, len);
         }
-        NoteBatchTarget(axis, position);
+        NoteBatchTarget(axis, position, source);
     } else if (etherCat_ != nullptr && etherCat_->IsOpen()) {
         etherCat_->MoveAxis(axis, move, position);
-        RecordSent(axis, position);
+        RecordSent(axis, position, source);
     } else if (motionnet_ != nullptr && motionnet_->IsOpen()) {
         motionnet_->MoveAxis(axis, move, position);
-        RecordSent(axis, position);
+        RecordSent(axis, position, source);
     }
 }
 
 int BoardLink::SendActuatorCommand(const ActuatorSlot* slot, const ActuatorMove* move,
-                                   const ActuatorTarget* target, const BoardInfo* board,
-                                   int flags) {
+                                   const ActuatorTarget* target, const BoardInfo* board, int flags,
+                                   CommandSource source) {
     if (slot == nullptr || move == nullptr || target == nullptr || board == nullptr) {
         return -1;
     }
@@ -328,7 +354,7 @@ int BoardLink::SendActuatorCommand(const ActuatorSlot* slot, const ActuatorMove*
     } else {
         len = BuildLegacyActuatorFrame(f, frame);
     }
-    Transfer(frame, len, axis, f.vibration ? kVibrationMove : *move, pos32);
+    Transfer(frame, len, axis, f.vibration ? kVibrationMove : *move, pos32, source);
 
     if (axis >= 1 && axis <= 7) {
         state_.axis[axis - 1].target = pos32;
@@ -367,7 +393,7 @@ int BoardLink::SendAxisCommands(const AxisCommand* cmds, const ActuatorSetting& 
         std::uint8_t frame[kMaxActuatorFrameSize];
         const std::size_t len = BuildLegacyActuatorFrame(f, frame);
         Transfer(frame, len, axis, ActuatorMove{c.speed, c.accel, c.decel},
-                 static_cast<std::int32_t>(position));
+                 static_cast<std::int32_t>(position), CommandSource::kOther);
     }
     return 0;
 }

@@ -53,12 +53,16 @@ class BoardLink final : public ActuatorCommandSink {
     /// The single-actuator command. Always 0 once the arguments are there (a failed transfer
     /// shows only as missing replies), -1 for a null argument.
     int SendActuatorCommand(const ActuatorSlot* slot, const ActuatorMove* move,
-                            const ActuatorTarget* target, const BoardInfo* board, int flags);
-    /// ActuatorCommandSink: the cueing step's way in.
+                            const ActuatorTarget* target, const BoardInfo* board, int flags,
+                            CommandSource source = CommandSource::kOther);
+    /// ActuatorCommandSink: the cueing step's and the return to centre's way in.
     int SendActuator(const ActuatorSlot& slot, const ActuatorMove& move,
-                     const ActuatorTarget& target, const BoardInfo& board, int flags) override {
-        return SendActuatorCommand(&slot, &move, &target, &board, flags);
+                     const ActuatorTarget& target, const BoardInfo& board, int flags,
+                     CommandSource source) override {
+        return SendActuatorCommand(&slot, &move, &target, &board, flags, source);
     }
+    /// ActuatorCommandSink: the sent-target record of @p axis, with who sent it.
+    SentPosition LastSent(int axis) const override;
     /// From here until EndFrameBatch() the actuator frames for serial and TCP are collected
     /// and handed to the link in one write at the end (the bytes on the wire are the same as
     /// frame by frame). Field buses take their moves one by one as before. Nesting is allowed;
@@ -126,17 +130,17 @@ class BoardLink final : public ActuatorCommandSink {
     // Sends one frame over the first open transport; a failed transfer is not reported (it
     // only leaves the sent-target record as it was).
     void Transfer(const std::uint8_t* frame, std::size_t len, int axis, const ActuatorMove& move,
-                  int position);
+                  int position, CommandSource source);
     struct FramesWritten {
         bool taken = false;            // the transport took every byte
         std::uint64_t wireFreeAt = 0;  // serial: when (ms) the last byte leaves the line, else 0
     };
     // One write of @p len bytes of actuator frames to serial or TCP, counted in writeStats_.
     FramesWritten WriteFrames(const std::uint8_t* bytes, std::size_t len, bool drain = true);
-    // The sent-target record: @p axis (1..8, others ignored) was sent @p position.
-    void RecordSent(int axis, std::int32_t position);
+    // The sent-target record: @p axis (1..8, others ignored) was sent @p position by @p source.
+    void RecordSent(int axis, std::int32_t position, CommandSource source);
     // Frames of the open batch: kept until the batch is written (then recorded) or dropped.
-    void NoteBatchTarget(int axis, std::int32_t position);
+    void NoteBatchTarget(int axis, std::int32_t position, CommandSource source);
     void RecordBatchTargets();
     // A serial write that waits for the wire afterwards when @p drain is set (or owes that wait,
     // see DeferDrains). True when every byte was taken.
@@ -153,12 +157,17 @@ class BoardLink final : public ActuatorCommandSink {
     RxFramer serialFramer_;
     ResponseRecord response_{};
     ControllerState state_{};
-    // Per axis 1..8 the last position the link took: bit 32 set when known, the position in
-    // the low 32 bits. Written under the owner's lock, read by CopySentTargets without it.
+    // Per axis 1..8 the last position the link took, whoever sent it: bit 32 set when known,
+    // bit 33 when the cueing step sent it, the position in the low 32 bits. This is the one
+    // record of where each axis was commanded: the step's slew limit and ramp, the view, park
+    // and test moves all start from it. Written under the owner's lock, read by
+    // CopySentTargets without it.
     std::array<std::atomic<std::uint64_t>, kSentTargetAxes> sent_{};
-    // Positions of the frames in the open batch (bit k of batchAxes_: axis k + 1 has one).
+    // Positions of the frames in the open batch (bit k of batchAxes_: axis k + 1 has one; of
+    // batchByStep_: the cueing step sent it).
     std::array<std::int32_t, kSentTargetAxes> batchTarget_{};
     std::uint32_t batchAxes_ = 0;
+    std::uint32_t batchByStep_ = 0;
     VibrationState vibration_[8];
     FieldBusLink* etherCat_ = nullptr;
     FieldBusLink* motionnet_ = nullptr;

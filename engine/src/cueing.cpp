@@ -93,7 +93,9 @@ int MotionCueing::SetActuatorSetting(ActuatorSetting* s) {
     }
     actuator_ = *s;
     actuatorPresent_ = true;
-    ForgetSentTargets();
+    // A new layout may map other slots to the axes: every slot ramps out of where the link
+    // last sent its axis.
+    stepTimed_ = false;
     const int type = actuator_.OM;
     if (type < kActuatorTypeFirst || type > kActuatorTypeLast) {
         InitActuatorSetting();
@@ -168,15 +170,20 @@ int MotionCueing::Step(const MotionBlock* motion, const VehicleStatus* status,
         return kCueRefused;
     }
 
-    // The slew allowance of this step: the limit times the time since the previous step.
+    // The allowances of this step: the slew limit and the ramp rate times the time since the
+    // previous step. A first step, or one after a stall, starts every slot's ramp.
     const std::uint64_t now = platform::NowMs();
+    stalled_ = !stepTimed_ || now - lastStepMs_ > kSlewLongestGapMs;
     const std::uint64_t gap =
-        stepTimed_ ? std::clamp<std::uint64_t>(now - lastStepMs_, 1, kSlewLongestGapMs)
-                   : kSlewLongestGapMs;
+        stalled_ ? kStepAfterStallMs
+                 : std::clamp<std::uint64_t>(now - lastStepMs_, 1, kSlewLongestGapMs);
     lastStepMs_ = now;
     stepTimed_ = true;
     slewAllowance_ = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(slewLimit_) * static_cast<std::int64_t>(gap) / 1000);
+    rampAllowance_ = std::max<std::int64_t>(
+        1, std::int64_t{kRampInCountsPerSecond} *
+               static_cast<std::int64_t>(std::min(gap, kRampLongestGapMs)) / 1000);
 
     // Without a vehicle status the gear is taken as unchanged: a running shift-shock timer
     // runs out normally and no new shock starts from a missing record.
@@ -478,7 +485,8 @@ int MotionCueing::SendSlot(int slot, std::int64_t offset, const ActuatorMove& mo
     if (offset < 0 && centre < -offset) {
         target = 0;
     }
-    target = SlewLimited(slot, target);
+    ActuatorMove sent = move;
+    target = Limited(slot, target, sink, sent);
     // Offsets are kept in 64 bits so sums of extreme terms cannot overflow; the command takes a
     // 32-bit position, and its stroke clamp gives the same result for any saturated value.
     if (target > std::numeric_limits<std::int32_t>::max()) {
@@ -491,7 +499,7 @@ int MotionCueing::SendSlot(int slot, std::int64_t offset, const ActuatorMove& mo
     t.vibration = vibration ? 1 : 0;
     t.period = s.INF_DATA1;
     t.amplitude = s.INF_DATA2;
-    return sink.SendActuator(s, move, t, board, flags);
+    return sink.SendActuator(s, sent, t, board, flags, CommandSource::kCueingStep);
 }
 
 int MotionCueing::SendDefaultPositions(const BoardInfo* board, int flags,
@@ -506,7 +514,7 @@ int MotionCueing::SendDefaultPositions(const BoardInfo* board, int flags,
         return kCueRefused;
     }
     const BoardInfo& b = *board;
-    const ActuatorMove move = Move(30, 200, 200);
+    const ActuatorMove move = kReturnMove;
     // The return to centre sends the type's commanded slots (kCommandedSlots).
     const ActuatorTypeSlots& list = kCommandedSlots[type];
     for (int i = 0; i < list.count; ++i) {
@@ -516,10 +524,7 @@ int MotionCueing::SendDefaultPositions(const BoardInfo* board, int flags,
         }
         ActuatorTarget t{};
         t.position = s.INF_CENTER;
-        // Limited moves after the return start from the centre.
-        lastTarget_[list.slotIndex[i]] = s.INF_CENTER;
-        targetKnown_[list.slotIndex[i]] = true;
-        if (sink.SendActuator(s, move, t, b, flags) != 0) {
+        if (sink.SendActuator(s, move, t, b, flags, CommandSource::kOther) != 0) {
             return kCueRefused;
         }
     }
@@ -530,40 +535,54 @@ void MotionCueing::SetSlewLimit(std::int32_t countsPerSecond) {
     slewLimit_ = std::max<std::int32_t>(0, countsPerSecond);
 }
 
-void MotionCueing::ForgetSentTargets() {
-    for (bool& known : targetKnown_) {
-        known = false;
-    }
-}
-
-std::int64_t MotionCueing::SlewLimited(int slot, std::int64_t target) {
+std::int64_t MotionCueing::Limited(int slot, std::int64_t target, const ActuatorCommandSink& sink,
+                                   ActuatorMove& move) {
     if (slewLimit_ <= 0) {
         return target;
     }
-    // The limit applies to the position the actuator is really sent to, after the command's
+    // The limits apply to the position the actuator is really sent to, after the command's
     // own stroke and range clamps (repeated here; the command applies them again, unchanged).
     // Limiting the raw target instead would let a target far beyond the stroke wind up, and
     // the reversed over-stroke rule turns a small step past the stroke into a jump to 0.
     const ActuatorSlot& s = actuator_.slot[slot];
-    if (target > s.INF_STROKE) {
-        target = s.INF_REVERSE != 0 ? 0 : s.INF_STROKE;
+    const auto inRange = [&s](std::int64_t t) {
+        if (t > s.INF_STROKE) {
+            t = s.INF_REVERSE != 0 ? 0 : s.INF_STROKE;
+        }
+        if (t < 0) {
+            t = 0;
+        }
+        if (s.INF_TOMOVE != 0) {
+            const std::int64_t centre = s.INF_CENTER;
+            const std::int64_t hi = std::min<std::int64_t>(centre + s.INF_TOMOVE, s.INF_STROKE);
+            const std::int64_t lo = std::max<std::int64_t>(centre - s.INF_TOMOVE, 0);
+            t = t > centre ? std::min(t, hi) : std::max(t, lo);
+        }
+        return t;
+    };
+    target = inRange(target);
+    const SentPosition last = sink.LastSent(s.INF_AXISNO);
+    const std::int64_t from = last.known ? last.position : s.INF_CENTER;
+    // A rest: the axis was last sent by another path, or never, or the steps stalled. A ramp
+    // already under way is not restarted by a step of its own that the link did not take yet.
+    if (stalled_ || (!last.byStep && !ramping_[slot])) {
+        ramping_[slot] = true;
+        rampOffset_[slot] = from - target;
     }
-    if (target < 0) {
-        target = 0;
+    if (ramping_[slot]) {
+        std::int64_t& offset = rampOffset_[slot];
+        if (offset > rampAllowance_) {
+            offset -= rampAllowance_;
+        } else if (offset < -rampAllowance_) {
+            offset += rampAllowance_;
+        } else {
+            offset = 0;
+            ramping_[slot] = false;  // this frame arrives; the next follows the telemetry
+        }
+        target = inRange(target + offset);
+        move = kReturnMove;
     }
-    if (s.INF_TOMOVE != 0) {
-        const std::int64_t centre = s.INF_CENTER;
-        const std::int64_t hi = std::min<std::int64_t>(centre + s.INF_TOMOVE, s.INF_STROKE);
-        const std::int64_t lo = std::max<std::int64_t>(centre - s.INF_TOMOVE, 0);
-        target = target > centre ? std::min(target, hi) : std::max(target, lo);
-    }
-    if (targetKnown_[slot]) {
-        const std::int64_t last = lastTarget_[slot];
-        target = std::clamp(target, last - slewAllowance_, last + slewAllowance_);
-    }
-    lastTarget_[slot] = target;
-    targetKnown_[slot] = true;
-    return target;
+    return std::clamp(target, from - slewAllowance_, from + slewAllowance_);
 }
 
 }  // namespace engine

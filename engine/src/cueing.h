@@ -26,6 +26,10 @@ inline constexpr int kCueStageFailed = 2;
 /// target that garbage got hold of still cannot cross the stroke in one tick.
 inline constexpr std::int32_t kDefaultSlewLimit = 50000;
 
+/// The move of the return to centre: slow, and gentle at both ends. Ramps out of a rest use it
+/// too.
+inline constexpr ActuatorMove kReturnMove{30, 200, 200};
+
 /// Conversion of a double to int32 toward zero. Values outside the int32 range saturate and NaN
 /// gives 0: a plain cast is undefined there, and garbage telemetry must not move an actuator to
 /// an arbitrary end.
@@ -56,14 +60,32 @@ class MotionCueing {
 
     /// Limits how fast a telemetry-driven target may move: at most @p countsPerSecond controller
     /// counts per second of the time between two steps (that time is taken as at least 1 ms and
-    /// at most #kSlewLongestGapMs). 0 (the default of a new object) turns the limit off. The
-    /// return to centre is not limited: it has its own slow motion, and every target it sends
-    /// becomes the point the next limited move starts from.
+    /// at most #kSlewLongestGapMs), measured from where the link last sent the axis. 0 (the
+    /// default of a new object) turns the limit and the ramp out of a rest off.
+    ///
+    /// The ramp out of a rest: when an axis was last sent by anything but the step (the return
+    /// to centre, a park or test move, a dialog), when nothing was sent to it since the link
+    /// opened, or when the steps stalled for longer than #kSlewLongestGapMs, the step does not
+    /// take up the telemetry's target at once. It starts where the axis was last sent (its
+    /// centre when nothing was) and closes the distance at #kRampInCountsPerSecond with the
+    /// return to centre's slow move, while the telemetry's own motion rides on top; once the
+    /// distance is closed, the telemetry's target and move are sent as they are.
     void SetSlewLimit(std::int32_t countsPerSecond);
     std::int32_t slewLimit() const { return slewLimit_; }
-    /// Longest time between two steps that the slew limit grants movement for: after a pause
-    /// the targets start from where they were, not with one jump.
+    /// Longest time between two steps that the slew limit grants movement for; a longer gap is
+    /// a stall, after which every axis ramps out of where it was.
     static constexpr std::uint64_t kSlewLongestGapMs = 100;
+    /// How fast a ramp out of a rest closes the distance to the telemetry's target: 25 counts
+    /// in a 10 ms tick, so a rig parked at the bottom of a 10000-count stroke reaches a centred
+    /// car's position in 2 s - the pace of the slow return to centre, not a jump.
+    static constexpr std::int32_t kRampInCountsPerSecond = 2500;
+    /// Longest time between two steps that a ramp grants distance for: a game sending at 25 Hz
+    /// or slower ramps at a lower rate rather than in bigger leaps.
+    static constexpr std::uint64_t kRampLongestGapMs = 40;
+    /// The time a first step after a stall is granted for both allowances: one short tick.
+    static constexpr std::uint64_t kStepAfterStallMs = 10;
+    /// True while slot @p slot is still ramping out of a rest.
+    bool ramping(int slot) const { return ramping_[slot]; }
 
     /// The monitor receiving per-step data (null = none).
     void SetMonitor(MonitorSink* monitor) { monitor_ = monitor; }
@@ -102,8 +124,11 @@ class MotionCueing {
     double ShiftRate(int gear) const;
     std::int64_t ShiftDuration(int gear) const;
 
-    std::int64_t SlewLimited(int slot, std::int64_t target);
-    void ForgetSentTargets();
+    /// The position slot @p slot is sent to for telemetry target @p target, and the move it
+    /// goes with: the command's stroke and range clamps, the ramp out of a rest and the slew
+    /// limit, all from where the link last sent the slot's axis.
+    std::int64_t Limited(int slot, std::int64_t target, const ActuatorCommandSink& sink,
+                         ActuatorMove& move);
 
     ActuatorSetting actuator_{};
     bool actuatorPresent_ = false;
@@ -125,13 +150,17 @@ class MotionCueing {
     SlideEstimator slideEstimator_;
     MonitorSink* monitor_ = nullptr;
 
-    // Slew limit: the allowance of the current step and the last target sent per slot.
+    // Slew limit and ramp: the allowances of the current step, whether it follows a stall, and
+    // per slot the distance a ramp out of a rest still has to close (where the axis is sent
+    // minus the telemetry's target). Where each axis was last sent is the link's record.
     std::int32_t slewLimit_ = 0;
     std::int64_t slewAllowance_ = 0;
+    std::int64_t rampAllowance_ = 0;
     std::uint64_t lastStepMs_ = 0;
     bool stepTimed_ = false;
-    std::int64_t lastTarget_[kActuatorSlotCount] = {};
-    bool targetKnown_[kActuatorSlotCount] = {};
+    bool stalled_ = false;
+    std::int64_t rampOffset_[kActuatorSlotCount] = {};
+    bool ramping_[kActuatorSlotCount] = {};
 };
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "cueing_test_support.h"
 #include "platform/clock.h"
@@ -279,7 +281,7 @@ TEST_F(CueingTest, SlewLimitBoundsEveryTelemetryMove) {
     ApplySettings();
     cueing_.SetSlewLimit(2000);  // 20 counts per 10 ms
     MotionBlock level{};
-    ASSERT_EQ(WarmUp(level), 0);  // first targets are not limited: nothing was sent before
+    ASSERT_EQ(WarmUp(level), 0);  // the first step starts at the centres, where level is
     ASSERT_EQ(TargetOf(7), 500);
     ASSERT_EQ(TargetOf(8), 500);
 
@@ -292,7 +294,7 @@ TEST_F(CueingTest, SlewLimitBoundsEveryTelemetryMove) {
     } cases[] = {
         {"10 ms", 10, 20},
         {"same millisecond counts as 1 ms", 0, 2},
-        {"a long pause grants 100 ms", 5000, 200},
+        {"a long pause is a stall: one short tick, not 100 ms", 5000, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,6 +333,84 @@ TEST_F(CueingTest, SlewLimitBoundsEveryTelemetryMove) {
         EXPECT_EQ(TargetOf(7), 0);
     } else {
         EXPECT_GT(TargetOf(7), 1000);
+    }
+}
+
+// Whatever left an axis at rest - the return to centre, a park by direct axis commands, a
+// stall of the steps - the next telemetry steps start where the link last sent it and close
+// the distance slowly, with the return's slow move, then hand over to the telemetry's own
+// targets and move.
+TEST_F(CueingTest, EveryRestRampsOutOfWhereTheAxisWasLastSent) {
+    UseLayout(2);
+    body_.BODY_MODE = 2;
+    body_.BODY_RATE_FL = 1.0;
+    body_.BODY_AMSD_SPEED = 125;
+    body_.BODY_AMSD_ACCEL = 1500;
+    body_.BODY_AMSD_SLOWDOWN = 1500;
+    ApplySettings();
+    cueing_.SetSlewLimit(kDefaultSlewLimit);  // 500 counts in 10 ms: the ramp's 25 binds
+    MotionBlock level{};
+    MotionBlock rolled{};
+    rolled.roll = 1.2;  // slots 7 and 8 (axes 8 and 1) to opposite stroke ends
+    ASSERT_EQ(WarmUp(level), 0);
+    clock_.Advance(10);
+    ASSERT_EQ(Step(rolled), 0);
+    const int end7 = TargetOf(7);
+    const int end8 = TargetOf(8);
+    ASSERT_EQ(std::abs(end7 - end8), 1000) << "following: the ends at once";
+    ASSERT_EQ(rec_.Find(7)->move.speed, 125);
+
+    constexpr int kRamp = MotionCueing::kRampInCountsPerSecond / 100;  // per 10 ms step
+    struct Rest {
+        const char* name;
+        std::function<void()> make;
+        int from7, from8;  // where the rest left the axes
+        const MotionBlock& drive;
+        int to7, to8;  // the drive's targets
+    };
+    const Rest rests[] = {
+        {"return to centre", [&] { ASSERT_EQ(cueing_.SendDefaultPositions(&board_, 0, rec_), 0); },
+         500, 500, rolled, end7, end8},
+        {"parked at 0 by axis commands", [&] { rec_.Took(8, 0), rec_.Took(1, 0); }, 0, 0, rolled,
+         end7, end8},
+        {"a stall of 3 s", [&] { clock_.Advance(3000); }, end7, end8, level, 500, 500},
+    };
+    for (const Rest& r : rests) {
+        SCOPED_TRACE(r.name);
+        // Follow the drive first, so the rest interrupts a rig in motion.
+        for (int i = 0; i < 60; ++i) {
+            clock_.Advance(10);
+            ASSERT_EQ(Step(rolled), 0);
+        }
+        ASSERT_EQ(TargetOf(7), end7);
+        r.make();
+        int at7 = r.from7;
+        int at8 = r.from8;
+        int steps = 0;
+        do {
+            ASSERT_LT(++steps, 100) << "the ramp hands over to the telemetry";
+            clock_.Advance(10);
+            ASSERT_EQ(Step(r.drive), 0);
+            for (const auto& [slot, at] : {std::pair{7, &at7}, std::pair{8, &at8}}) {
+                const auto* c = rec_.Find(slot);
+                ASSERT_NE(c, nullptr);
+                EXPECT_LE(std::abs(c->target.position - *at), kRamp) << "slot " << slot;
+                if (c->target.position != (slot == 7 ? r.to7 : r.to8)) {
+                    EXPECT_EQ(c->move.speed, kReturnMove.speed) << "slot " << slot;
+                    EXPECT_EQ(c->move.accel, kReturnMove.accel) << "slot " << slot;
+                }
+                *at = c->target.position;
+            }
+        } while (TargetOf(7) != r.to7 || TargetOf(8) != r.to8 ||
+                 rec_.Find(7)->move.speed == kReturnMove.speed ||
+                 rec_.Find(8)->move.speed == kReturnMove.speed);
+        EXPECT_GT(steps, 10) << "a slow ramp, not a jump";
+        // Handed over: the next step follows the telemetry with the stage's own move.
+        clock_.Advance(10);
+        ASSERT_EQ(Step(r.drive), 0);
+        EXPECT_EQ(rec_.Find(7)->move.speed, 125);
+        EXPECT_EQ(rec_.Find(8)->move.speed, 125);
+        EXPECT_FALSE(cueing_.ramping(7));
     }
 }
 

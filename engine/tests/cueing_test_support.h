@@ -17,15 +17,26 @@ class CommandRecorder final : public ActuatorCommandSink {
         ActuatorTarget target;
         BoardInfo board;
         int flags;
+        CommandSource source;
     };
 
     explicit CommandRecorder(const MotionCueing& cueing) : cueing_(cueing) {}
 
     int SendActuator(const ActuatorSlot& slot, const ActuatorMove& move,
-                     const ActuatorTarget& target, const BoardInfo& board, int flags) override {
+                     const ActuatorTarget& target, const BoardInfo& board, int flags,
+                     CommandSource source) override {
         const int index = static_cast<int>(&slot - &cueing_.actuatorSetting().slot[0]);
-        commands.push_back({index, move, target, board, flags});
+        commands.push_back({index, move, target, board, flags, source});
+        if (result == 0) {
+            Took(slot.INF_AXISNO, target.position, source);
+        }
         return result;
+    }
+    /// Where the recorder (as the link) last sent each axis, whoever sent it.
+    SentPosition LastSent(int axis) const override { return sent_.At(axis); }
+    /// As if another path (a park or test move) sent @p axis to @p position.
+    void Took(int axis, std::int32_t position, CommandSource source = CommandSource::kOther) {
+        sent_.Note(axis, position, source);
     }
 
     std::vector<int> Slots() const {
@@ -51,6 +62,7 @@ class CommandRecorder final : public ActuatorCommandSink {
 
   private:
     const MotionCueing& cueing_;
+    SentPositions sent_;
 };
 
 /// A layout of type @p type where every slot has an axis, centre 500 and stroke 1000.

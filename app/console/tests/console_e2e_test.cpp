@@ -62,6 +62,48 @@ std::set<int> CentredAxes(const std::map<int, ActuatorFrame>& frames) {
     return centred;
 }
 
+/// Every actuator command of the simulator's frame log from line @p fromLine on, in order.
+std::vector<std::pair<int, ActuatorFrame>> FramesFrom(const std::string& jsonl, size_t fromLine) {
+    static const std::regex kFrame(
+        "\"axis\":(\\d+),\"accel\":(-?\\d+),\"decel\":(-?\\d+),\"speed\":(-?\\d+),"
+        "\"position\":(-?\\d+)");
+    std::vector<std::pair<int, ActuatorFrame>> frames;
+    size_t line = 0;
+    size_t start = 0;
+    while (start < jsonl.size()) {
+        size_t end = jsonl.find('\n', start);
+        if (end == std::string::npos)
+            break;  // a line still being written
+        std::smatch m;
+        const std::string text = jsonl.substr(start, end - start);
+        if (line++ >= fromLine && std::regex_search(text, m, kFrame)) {
+            frames.push_back({std::stoi(m[1]), {std::stoi(m[2]), std::stoi(m[3]),
+                                                std::stoi(m[4]), std::stoi(m[5])}});
+        }
+        start = end + 1;
+    }
+    return frames;
+}
+
+/// The largest change between consecutive commands of one axis in @p frames, each axis starting
+/// from its position in @p before.
+int LargestStep(const std::map<int, ActuatorFrame>& before,
+                const std::vector<std::pair<int, ActuatorFrame>>& frames, int* axisOut) {
+    std::map<int, int> at;
+    for (const auto& [axis, f] : before)
+        at[axis] = f.position;
+    int largest = 0;
+    for (const auto& [axis, f] : frames) {
+        const auto it = at.find(axis);
+        if (it != at.end() && std::abs(f.position - it->second) > largest) {
+            largest = std::abs(f.position - it->second);
+            *axisOut = axis;
+        }
+        at[axis] = f.position;
+    }
+    return largest;
+}
+
 class ConsoleE2E : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -99,11 +141,11 @@ class ConsoleE2E : public ::testing::Test {
                                      "--duration", "100", "f1"},
             dir_ / "player.log");
     }
-    void WriteSettings(int boardPort) {
+    void WriteSettings(int boardPort, const std::string& extra = "") {
         std::FILE* f = std::fopen((dir_ / "Setting.ini").c_str(), "w");
         std::fprintf(
-            f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n\n[%s]\nGAME_PORT=%d\n",
-            boardPort, kGameKey, gamePort_);
+            f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n\n[%s]\nGAME_PORT=%d\n%s",
+            boardPort, kGameKey, gamePort_, extra.c_str());
         std::fclose(f);
     }
     std::unique_ptr<Child> StartConsole(const char* log = "console.log") {
@@ -496,6 +538,64 @@ TEST_F(ConsoleE2E, CrashLeavesNothingThatBlocksTheNextStart) {
         << Console("second.log");
     second->Send("q");
     EXPECT_EQ(second->Wait(15), 0);
+}
+
+// A rig parked at the bottom of its strokes while it waits for a game, and a rig whose program
+// stalled for over a second, both ramp slowly into the game's motion: no command jumps an axis
+// further than the slew limit allows in one tick, where the first game frames used to send the
+// parked axes half their stroke at once.
+TEST_F(ConsoleE2E, AParkedOrStalledRigRampsIntoTheGame) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
+    std::string park = "\n[RIG_SAFETY]\n";
+    for (int k = 1; k <= 8; ++k)
+        park += "PARK_" + std::to_string(k) + "=0\n";
+    WriteSettings(port, park);
+    auto console = StartConsole();
+    const fs::path frames = dir_ / "frames.jsonl";
+    std::map<int, ActuatorFrame> parked;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            parked = LastFramePerAxis(ReadFile(frames));
+            return parked.size() == 8u &&
+                   std::all_of(parked.begin(), parked.end(),
+                               [](const auto& a) { return a.second.position == 0; });
+        },
+        30))
+        << "waiting for a game, every axis is sent to its park position\n"
+        << Console();
+    const size_t parkedLines = CountOf(ReadFile(frames), "\n");
+    parked = LastFramePerAxis(ReadFile(frames));
+
+    // One tick of the slew limit at the game's 100 Hz, with room for a late tick.
+    constexpr int kOneTick = 1000;
+    StartGame();
+    ASSERT_TRUE(WaitFor([&] { return CountOf(ReadFile(frames), "\n") > parkedLines + 2000; }, 60))
+        << Console();
+    int axis = 0;
+    const auto game = FramesFrom(ReadFile(frames), parkedLines);
+    EXPECT_LE(LargestStep(parked, game, &axis), kOneTick) << "axis " << axis;
+    ASSERT_FALSE(game.empty());
+    EXPECT_EQ(game.front().second.speed, 30) << "the ramp goes with the slow move";
+    // Following the game by now: some axis is well off its park position.
+    const std::map<int, ActuatorFrame> following = LastFramePerAxis(ReadFile(frames));
+    EXPECT_TRUE(std::any_of(following.begin(), following.end(),
+                            [](const auto& a) { return a.second.position > 1000; }));
+
+    // A stall of the program: nothing is sent for 1.5 s, while the game drives on.
+    const size_t beforeStall = CountOf(ReadFile(frames), "\n");
+    const std::map<int, ActuatorFrame> atStall = LastFramePerAxis(ReadFile(frames));
+    console->Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const size_t stalledLines = CountOf(ReadFile(frames), "\n");
+    console->Signal(SIGCONT);
+    ASSERT_TRUE(WaitFor([&] { return CountOf(ReadFile(frames), "\n") > stalledLines + 500; }, 30))
+        << Console();
+    const auto resumed = FramesFrom(ReadFile(frames), beforeStall);
+    EXPECT_LE(LargestStep(atStall, resumed, &axis), kOneTick) << "axis " << axis;
+
+    console->Signal(SIGTERM);
+    EXPECT_EQ(console->Wait(15), 0) << Console();
 }
 
 }  // namespace

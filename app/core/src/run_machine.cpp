@@ -43,6 +43,7 @@ enum Slot : int {
     kSlotMnetSampling = 33,
     kSlotMnetSettle = 34,
     kSlotInternal = 37,
+    kSlotViewLayout = 38,  // any state: the view's layout is compared once a second
 };
 
 constexpr int kAutoBaud = 250000;
@@ -263,9 +264,56 @@ void RunMachine::PublishView(std::uint32_t state) {
             a.flags &= ~std::uint32_t{kViewAxisTargetKnown};
         }
     }
-    view_.state = state;
+    view_.state = state | (linkLostShown_ ? std::uint32_t{kViewLinkLost} : 0u);
     view_.publishedMs = platform::NowMs();
     env_.view->Publish(view_);
+    viewPublished_ = true;
+}
+
+void RunMachine::ShowLinkLost(const std::string& reason) {
+    if (linkLostShown_)
+        return;
+    linkLostShown_ = true;
+    Notice("link to the controller lost: " + reason +
+           "; reconnecting, the actuators hold their last targets until then");
+    PublishView(view_.state & ~std::uint32_t{kViewFollowing});
+}
+
+void RunMachine::ShowLinkBack() {
+    if (!linkLostShown_)
+        return;
+    linkLostShown_ = false;
+    Notice(
+        "link to the controller back: the rig follows the game again, ramping slowly out of "
+        "where it was");
+    PublishView(view_.state & ~std::uint32_t{kViewLinkLost});
+}
+
+void RunMachine::FollowSavedLayout() {
+    if (Elapsed(kSlotViewLayout) < 1000)
+        return;
+    Restart(kSlotViewLayout);
+    ActuatorSetting layout{};
+    if (!engine_.GetActuatorLayout(&layout))
+        return;
+    const ActuatorViewSnapshot saved = ActuatorViewOfLayout(layout, env_.park);
+    bool changed = false;
+    for (int k = 0; k < kViewAxes; ++k) {
+        const ActuatorViewAxis& s = saved.axis[k];
+        ActuatorViewAxis& a = view_.axis[k];
+        if (s.strokeMin == a.strokeMin && s.strokeMax == a.strokeMax && s.centre == a.centre &&
+            s.park == a.park && (s.flags & kViewAxisPresent) == (a.flags & kViewAxisPresent)) {
+            continue;
+        }
+        a.strokeMin = s.strokeMin;
+        a.strokeMax = s.strokeMax;
+        a.centre = s.centre;
+        a.park = s.park;
+        a.flags = (a.flags & ~std::uint32_t{kViewAxisPresent}) | (s.flags & kViewAxisPresent);
+        changed = true;
+    }
+    if (changed && viewPublished_)
+        PublishView(view_.state & ~std::uint32_t{kViewLinkLost});
 }
 
 bool RunMachine::BoardConnected() const {
@@ -337,8 +385,15 @@ void RunMachine::StartTestMove(int axis) {
     stopCentred_ = sweepGeneration_;
     if (!engaged)
         SendToRest();  // waiting: the rig is (or now goes) at rest before the axis moves
+    // The move starts, and ends, where the link last sent the axis: the rest just sent, or
+    // wherever the stop's return or an earlier move left it.
+    SentTargets sent{};
+    engine_.GetSentTargetsControlMiconEX(&sent);
+    const SentTargetEntry& last = sent.axis[axis - 1];
     const std::int32_t park = env_.park[static_cast<std::size_t>(axis - 1)];
-    const std::int32_t rest = env_.stop->parking() && park >= 0 ? park : stroke->centre;
+    const std::int32_t rest = last.known != 0                     ? last.target
+                              : env_.stop->parking() && park >= 0 ? park
+                                                                  : stroke->centre;
     sweep_.Start(axis, *stroke, rest, platform::NowMs());
     Notice(name + ": from " + std::to_string(rest) + " slowly down to " +
            std::to_string(stroke->low) + ", up to " + std::to_string(stroke->high) + " and back (" +
@@ -372,6 +427,8 @@ void RunMachine::Begin() {
     nextCandidate_ = 0;
     motionRunningReported_ = false;
     slowLinkReported_ = false;
+    viewPublished_ = false;
+    linkLostShown_ = false;
     // Only requests made while this run goes count.
     sweep_.Cancel();
     testMovesSeen_ = env_.stop != nullptr ? env_.stop->testMoveRequests() : 0;
@@ -393,6 +450,7 @@ void RunMachine::Pass() {
     lastRecv_ = engine_.RecvProcMiconEX();
     FieldBusLinkRules();
     InternalOutput();
+    FollowSavedLayout();
     prevPassState_ = executed;
     // Again at the end: a link opened in this pass takes the return now, not a pass later
     // (which may be a second away while the run waits for its next timed step).
@@ -407,6 +465,7 @@ void RunMachine::FieldBusLinkRules() {
         if (lastRecv_ == 0 && state_ >= kRunEcatGameSearch) {
             if (session_.addonInitialised())
                 session_.Lose();
+            ShowLinkLost("no data from the EtherCAT bus");
             state_ = kRunEcatCheck;
         }
         // The driver reports the servo-on state, which stays set while the drives are on: the
@@ -421,8 +480,11 @@ void RunMachine::FieldBusLinkRules() {
             if ((emergency || state_ >= kRunMnetGameSearch) && session_.addonInitialised())
                 session_.Lose();
             if (emergency) {
+                if (state_ >= kRunMnetGameSearch)
+                    ShowLinkLost("the Motionnet bus reports an emergency stop");
                 state_ = kRunMnetEmergency;
             } else if (state_ >= kRunMnetGameSearch) {
+                ShowLinkLost("no data from the Motionnet bus");
                 state_ = kRunMnetConnect;
             }
         }
@@ -480,7 +542,10 @@ void RunMachine::LinkLost() {
         openRecord_.TYPE != kComTypeTcp && engine_.GetSettingControlMiconEX(setting) == 1
             ? platform::SerialPortPath(setting[1])
             : std::string();
-    status_.Step(kStepConnect, kStateFailed, LinkBroke(openRecord_, device));
+    const std::string reason = LinkBroke(openRecord_, device);
+    status_.Step(kStepConnect, kStateFailed, reason);
+    if (boardChecked_)
+        ShowLinkLost(reason);
     // As when the board stops answering: the game is let go and found afresh after the
     // reconnect.
     if (session_.addonInitialised())
@@ -645,6 +710,7 @@ void RunMachine::SerialTcpState() {
                 if (prev_ == kRunSerialOpen || prev_ == kRunTcpOpen) {
                     boardChecked_ = true;
                     status_.Step(kStepConnect, kStateOk);
+                    ShowLinkBack();
                     repeatRequest_ = false;
                     state_ = kRunVersionRequest;
                 } else {
@@ -656,7 +722,10 @@ void RunMachine::SerialTcpState() {
                     state_ = kRunAliveRequest;
                 } else {
                     retry_ = 0;
-                    status_.Step(kStepConnect, kStateFailed, NoAnswerReason());
+                    const std::string reason = NoAnswerReason();
+                    status_.Step(kStepConnect, kStateFailed, reason);
+                    if (boardChecked_)
+                        ShowLinkLost(reason);
                     if (prev_ == kRunTcpOpen) {
                         state_ = kRunTcpNextBoard;
                     } else {
@@ -885,6 +954,7 @@ void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
 
 void RunMachine::FieldBusConnected(int nextState) {
     status_.Step(kStepConnect, kStateOk);
+    ShowLinkBack();
     board_.valid = 1;
     std::memcpy(board_.version, "131", 3);
     status_.Version(board_.version);

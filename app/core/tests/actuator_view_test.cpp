@@ -3,6 +3,8 @@
 // follows a game, stops and parks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <thread>
 
@@ -188,6 +190,48 @@ TEST_F(RunViewTest, FollowingStoppedAndParkedTargets) {
     v = View();
     EXPECT_EQ(v.state, kViewParked);
     EXPECT_EQ(v.axis[1].target, 600);
+}
+
+// A board that stops answering shows in the view and in a notice at once, and so does its
+// return; a layout the actuator dialog saved shows within a second, without a restart.
+TEST_F(RunViewTest, ALostLinkAndASavedLayoutShowWhileTheRunGoesOn) {
+    engine_.layout = layout_;
+    engine_.hasLayout = true;
+    GameProcess game(gameName_);
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(100);
+    ASSERT_EQ(View().state, kViewFollowing);
+
+    engine_.ackAlive = false;  // the board goes silent
+    ASSERT_TRUE(RunUntilState(kRunPrepare, 3000));
+    EXPECT_EQ(View().state & (kViewLinkLost | kViewFollowing), kViewLinkLost);
+    const auto lost = std::count_if(notices_.begin(), notices_.end(), [](const std::string& n) {
+        return n.rfind("link to the controller lost: no answer from a controller", 0) == 0;
+    });
+    EXPECT_EQ(lost, 1) << "once, with the reason";
+    RunFor(6000);  // reconnect attempts that fail say nothing more
+    EXPECT_NE(View().state & kViewLinkLost, 0u);
+    EXPECT_EQ(std::count_if(notices_.begin(), notices_.end(),
+                            [](const std::string& n) { return n.find("lost") != n.npos; }),
+              1);
+
+    engine_.ackAlive = true;  // back
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    RunFor(100);
+    EXPECT_EQ(View().state, kViewFollowing);
+    EXPECT_NE(std::find_if(notices_.begin(), notices_.end(),
+                           [](const std::string& n) {
+                               return n.rfind("link to the controller back", 0) == 0;
+                           }),
+              notices_.end());
+
+    // The actuator dialog saves a new centre for axis 2 (the engine takes it at once).
+    ASSERT_EQ(View().axis[1].centre, 2500);
+    engine_.layout.slot[32].INF_CENTER = 3000;
+    RunFor(1100);
+    EXPECT_EQ(View().axis[1].centre, 3000);
+    EXPECT_EQ(View().state, kViewFollowing);
 }
 
 }  // namespace

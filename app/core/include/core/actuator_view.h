@@ -30,6 +30,9 @@ enum ActuatorViewStateFlags : std::uint32_t {
     kViewFollowing = 1u << 0,  ///< targets come from the game's telemetry
     kViewStopped = 1u << 1,    ///< the emergency stop holds the rig
     kViewParked = 1u << 2,     ///< the targets are the rest positions (park, else centre)
+    /// The link to the controller is lost and being reconnected: the targets are the last the
+    /// old link took, which the actuators hold at best.
+    kViewLinkLost = 1u << 3,
 };
 
 /// One controller axis (24 bytes). Positions in controller counts.

@@ -30,7 +30,7 @@ namespace core {
 class RunMachine {
   public:
     /// Number of timer slots.
-    static constexpr int kSlotCount = 38;
+    static constexpr int kSlotCount = 39;
 
     RunMachine(EngineApi& engine, AddonRegistry& registry, RemoteSettingBlock& remote,
                RunEnvironment env);
@@ -91,6 +91,13 @@ class RunMachine {
     /// link took for it (after a tick the step's, after a stop or park the return's). Never
     /// allocates or waits.
     void PublishView(std::uint32_t state);
+    /// A link that had answered is lost: the view and a notice say so, once, with @p reason.
+    void ShowLinkLost(const std::string& reason);
+    /// The board (or bus) answers again after a loss: the view and a notice say so.
+    void ShowLinkBack();
+    /// Once a second: the view's fixed part (strokes, centres, presence) follows the layout the
+    /// engine holds now, so a dialog's saved change shows at once, not after a restart.
+    void FollowSavedLayout();
     /// True when the board (or the bus) answered on the open link.
     bool BoardConnected() const;
     /// A test move: starts one the user asked for (or refuses it), sends the running one's
@@ -178,6 +185,8 @@ class RunMachine {
     SlaveTable slaveTable_{};
     ActuatorViewSnapshot view_{};  ///< the view being published (fixed part from the layout)
     SentTargets viewSent_{};       ///< the engine's last sent targets, read for the view
+    bool viewPublished_ = false;   ///< the view was published in this run
+    bool linkLostShown_ = false;   ///< a lost link is shown and noticed, not yet back
 };
 
 }  // namespace core
