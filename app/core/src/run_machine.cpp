@@ -245,6 +245,29 @@ bool RunMachine::SendToRest() {
     return true;
 }
 
+void RunMachine::RestWhileWaiting() {
+    // With park positions, the return to centre that the rest begins with would send each
+    // parked axis to its centre and straight back every second: once the link holds every rest
+    // position, nothing is sent again.
+    const bool anyPark =
+        std::any_of(env_.park.begin(), env_.park.end(), [](std::int32_t p) { return p >= 0; });
+    if (anyPark) {
+        SentTargets sent{};
+        engine_.GetSentTargetsControlMiconEX(&sent);
+        bool held = true;
+        for (int k = 0; k < kViewAxes && held; ++k) {
+            const ActuatorViewAxis& a = view_.axis[k];
+            if ((a.flags & kViewAxisPresent) == 0)
+                continue;
+            const std::int32_t park = env_.park[static_cast<std::size_t>(k)];
+            held = sent.axis[k].known != 0 && sent.axis[k].target == (park >= 0 ? park : a.centre);
+        }
+        if (held)
+            return;
+    }
+    SendToRest();
+}
+
 void RunMachine::PublishView(std::uint32_t state) {
     if (env_.view == nullptr)
         return;
@@ -787,7 +810,7 @@ void RunMachine::SerialTcpState() {
             bool searched = false;
             if (passStart - slots_[kSlotGameSearch] >= 1000) {
                 slots_[kSlotGameSearch] = passStart;
-                SendToRest();
+                RestWhileWaiting();
                 if (SearchGame()) {
                     retry_ = 0;
                     prev_ = kRunGameSearch;
@@ -969,7 +992,7 @@ void RunMachine::SearchOnFieldBus(const FieldBusPath& bus) {
     }
     if (Elapsed(bus.searchSlot) >= 1000) {
         Restart(bus.searchSlot);
-        SendToRest();
+        RestWhileWaiting();
         if (SearchGame())
             state_ = bus.run;
     }

@@ -87,6 +87,9 @@ class RunMachine {
     /// The rig at rest: every actuator to its centre, then the axes with a park position to
     /// that position, all with the slow motion. True when the link took the return to centre.
     bool SendToRest();
+    /// The rest while waiting for a game, every second: SendToRest(), unless the link already
+    /// holds every park position.
+    void RestWhileWaiting();
     /// Publishes the view with `state`: every axis's target is the last position the engine's
     /// link took for it (after a tick the step's, after a stop or park the return's). Never
     /// allocates or waits.
