@@ -262,8 +262,13 @@ void RunMachine::RestWhileWaiting() {
             const std::int32_t park = env_.park[static_cast<std::size_t>(k)];
             held = sent.axis[k].known != 0 && sent.axis[k].target == (park >= 0 ? park : a.centre);
         }
-        if (held)
+        if (held) {
+            const bool stopped = env_.stop != nullptr && env_.stop->engaged();
+            const std::uint32_t state = kViewParked | (stopped ? kViewStopped : 0u);
+            if ((view_.state & ~std::uint32_t{kViewLinkLost}) != state)
+                PublishView(state);
             return;
+        }
     }
     SendToRest();
 }
