@@ -444,8 +444,8 @@ void RunMachine::Begin() {
             state_ = kRunPrepare;
             break;
     }
-    prev_ = 0;
-    prevPassState_ = 0;
+    prev_ = kRunNone;
+    prevPassState_ = kRunNone;
     retry_ = 0;
     failures_ = 0;
     // State 1 toggles before its first attempt, which then uses the configured rate.
@@ -467,7 +467,7 @@ void RunMachine::Pass() {
     // First in every pass, whatever the state: the stop must not wait for a tick or a search.
     HoldForEmergencyStop();
     TestMove();
-    const int executed = state_;
+    const RunState executed = state_;
     if (IsEtherCatState(state_)) {
         EtherCatState();
     } else if (IsMotionnetState(state_)) {
@@ -841,7 +841,8 @@ void RunMachine::SerialTcpState() {
                 state_ = kRunMotionOff;
                 break;
             }
-            if (!TickWhenDue(kSlotSampling, prev_ != 16, 15, 13, kSlotHome))
+            if (!TickWhenDue(kSlotSampling, prev_ != kRunSending, kRunTickRetry, kRunGameSearch,
+                             kSlotHome))
                 break;
             prev_ = kRunSending;
             if (Elapsed(kSlotRunAlive) >= 1000) {
@@ -867,8 +868,8 @@ void RunMachine::SerialTcpState() {
     }
 }
 
-bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
-                             int homeSlot) {
+bool RunMachine::TickWhenDue(int samplingSlot, bool firstTick, RunState retryState,
+                             RunState searchState, int homeSlot) {
     // The tick keeps its slot on the sampling grid. An addon that names the descriptor its
     // data arrives on does not wait inside its data call: the tick then waits for its sample
     // here, up to kDataWaitMs, while the run thread sleeps on that descriptor with its other
@@ -917,7 +918,7 @@ void RunMachine::CheckLineCapacity() {
         env_.notice(text);
 }
 
-int RunMachine::OnSendFailure(int retryState, int searchState, int homeSlot) {
+RunState RunMachine::OnSendFailure(RunState retryState, RunState searchState, int homeSlot) {
     ++failures_;
     prev_ = state_;
     if (failures_ < kFailuresBeforePresenceCheck)
@@ -950,12 +951,12 @@ bool RunMachine::SearchGame() {
 // The state numbers and timer slots where the two field-bus paths differ. From port open to
 // motion their steps are the same; how they get connected differs and stays in each path.
 struct RunMachine::FieldBusPath {
-    int open;    ///< opens the port every 2 s
-    int opened;  ///< next state once the port is open
-    int search;  ///< looks for a game every second
-    int retry;   ///< after a failed tick that did not yet give up
-    int run;     ///< sends ticks at the game's sampling rate
-    int idle;    ///< motion switched off
+    RunState open;    ///< opens the port every 2 s
+    RunState opened;  ///< next state once the port is open
+    RunState search;  ///< looks for a game every second
+    RunState retry;   ///< after a failed tick that did not yet give up
+    RunState run;     ///< sends ticks at the game's sampling rate
+    RunState idle;    ///< motion switched off
     int openSlot;
     int searchSlot;
     int settleSlot;  ///< motion waits 10 s from this slot's start
@@ -980,7 +981,7 @@ void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
     }
 }
 
-void RunMachine::FieldBusConnected(int nextState) {
+void RunMachine::FieldBusConnected(RunState nextState) {
     status_.Step(kStepConnect, kStateOk);
     ShowLinkBack();
     board_.valid = 1;
@@ -1047,7 +1048,7 @@ void RunMachine::EtherCatState() {
             break;
         case kRunEcatCheck:
             if (lastRecv_ != 0) {
-                FieldBusConnected(23);
+                FieldBusConnected(kRunEcatGameSearch);
             } else {
                 Restart(kSlotEcatReply);
                 state_ = kRunEcatSupervise;
@@ -1117,7 +1118,7 @@ void RunMachine::MotionnetState() {
             if (com_.MNET_CHECK_SLAVE && slaves != com_.MNET_SLAVE_CNT) {
                 status_.Step(kStepConnect, kStateSlaveMismatch);
             } else if (lastRecv_ != 0 && engine_.GetSetonSlaveCntMNet() >= slaves) {
-                FieldBusConnected(31);
+                FieldBusConnected(kRunMnetGameSearch);
             } else {
                 status_.Step(kStepConnect, kStateStarted);
             }

@@ -61,7 +61,7 @@ class RunMachine {
     RunEndSummary End();
 
     /// The state the next pass executes.
-    int state() const { return state_; }
+    RunState state() const { return state_; }
     /// The board identity taken from the version reply.
     const BoardInfo& boardInfo() const { return board_; }
     /// The game being served (valid from a successful search).
@@ -116,7 +116,7 @@ class RunMachine {
     // Steps both field-bus paths take, each with its own states and slots.
     struct FieldBusPath;
     void OpenFieldBus(const FieldBusPath& bus);
-    void FieldBusConnected(int nextState);
+    void FieldBusConnected(RunState nextState);
     void SearchOnFieldBus(const FieldBusPath& bus);
     void RunOnFieldBus(const FieldBusPath& bus);
     void IdleOnFieldBus(const FieldBusPath& bus);
@@ -135,12 +135,12 @@ class RunMachine {
     /// Sends one tick once the game's sampling period has passed on `samplingSlot`; `firstTick`
     /// (or a search since the last tick) re-sends the settings. Returns false when the send
     /// failed and the failure rule moved the state on.
-    bool TickWhenDue(int samplingSlot, bool firstTick, int retryState, int searchState,
+    bool TickWhenDue(int samplingSlot, bool firstTick, RunState retryState, RunState searchState,
                      int homeSlot);
     /// Reports, once per run, a serial line that cannot carry one tick within the sampling.
     void CheckLineCapacity();
     /// Shared send-failure rule. Returns the next state.
-    int OnSendFailure(int retryState, int searchState, int homeSlot);
+    RunState OnSendFailure(RunState retryState, RunState searchState, int homeSlot);
 
     EngineApi& engine_;
     RunEnvironment env_;
@@ -153,9 +153,9 @@ class RunMachine {
     ComSetting openRecord_{};
     MainFlags flags_{};
     std::array<uint64_t, kSlotCount> slots_{};
-    int state_ = kRunPrepare;
-    int prev_ = 0;
-    int prevPassState_ = 0;
+    RunState state_ = kRunPrepare;
+    RunState prev_ = kRunNone;
+    RunState prevPassState_ = kRunNone;
     int retry_ = 0;
     std::uint64_t searchStartedMs_ = 0;  ///< first try of the current network search
     bool repeatRequest_ = false;
@@ -163,7 +163,7 @@ class RunMachine {
     /// A tick that waits for its sample: until when (0 = no tick waiting), in which state, and
     /// whether it re-applies the settings when the sample comes.
     uint64_t dataWaitUntil_ = 0;
-    int dataWaitState_ = 0;
+    RunState dataWaitState_ = kRunNone;
     bool dataWaitFirstTick_ = false;
     bool baudAlternate_ = true;
     int lastRecv_ = 0;

@@ -8,6 +8,7 @@ namespace core {
 /// One state of the serial/TCP, EtherCAT or Motionnet machine. The ranges matter: 1-18 are the
 /// serial/TCP machine, 20-27 EtherCAT, 28-36 Motionnet.
 enum RunState : int {
+    kRunNone = 0,  ///< no state yet (the previous state of a run's first pass)
     // Serial and TCP.
     kRunPrepare = 1,           ///< closes the link and picks the next way to open it
     kRunSerialOpen = 2,        ///< opens the serial port every 2.5 s, alternating the rate
