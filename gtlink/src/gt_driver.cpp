@@ -24,6 +24,57 @@ std::string status::ConnectingTo(std::string_view address) {
     return "Connect to " + std::string(address) + "...";
 }
 
+std::string rig::AtCentre(Rest why) {
+    const char* text = "not connected to the console";
+    switch (why) {
+        case Rest::kNoConsole:
+            break;
+        case Rest::kWaiting:
+            text = "waiting for the console's packets";
+            break;
+        case Rest::kSilent:
+            text = "no packets from the console";
+            break;
+        case Rest::kUndecryptable:
+            text = "the console's packets do not decrypt";
+            break;
+        case Rest::kPaused:
+            text = "game paused";
+            break;
+        case Rest::kLoading:
+            text = "game loading";
+            break;
+        case Rest::kOffTrack:
+            text = "car not on track";
+            break;
+        case Rest::kNone:
+            text = "no new records";
+            break;
+    }
+    return std::string("At centre: ") + text;
+}
+
+std::string rig::OpenFailed(int code) {
+    std::string why;
+    switch (code) {
+        case -1:
+            why =
+                "the controller link did not open (serial port or board address in the "
+                "communication settings)";
+            break;
+        case -2:
+            why = "the controller board does not answer (power, cable, baud rate)";
+            break;
+        case -3:
+            why = "EtherCAT and Motionnet are driven by rigCTL only";
+            break;
+        default:
+            why = "the motion library did not open (" + std::to_string(code) + ")";
+            break;
+    }
+    return "No link: " + why + "; trying again";
+}
+
 Driver::Driver(DriverOptions options, MotionApi motion, StatusCallback onStatus)
     : options_(options), motion_(motion), onStatus_(std::move(onStatus)) {
     if (options_.heartbeatPort == 0)
@@ -43,13 +94,75 @@ void Driver::Start() {
     const bool sockets = platform::SocketsStarted();
     if (!sockets)
         Log("winsock initialize error.(%d)\n", -1);
-    motionReady_ = motion_.open != nullptr && motion_.open() == 0;
+    // The first Open happens here, so motionReady() is known when Start returns; the motion
+    // thread tries again while it fails (the board may be switched on later).
+    OpenMotion();
     Log(motionReady_ ? "Simulator initialize ok.\n" : "Simulator initialize error.\n");
+    UpdateRigStatus();
     if (!sockets)
         return;
     communication_ = std::thread([this] { CommunicationThread(); });
-    if (motionReady_)
+    if (motion_.open != nullptr)
         motionLoop_ = std::thread([this] { MotionThread(); });
+}
+
+void Driver::OpenMotion() {
+    if (motion_.open == nullptr || motionReady_.load())
+        return;
+    RigStatus(rig::kOpening);
+    openResult_ = motion_.open();
+    motionReady_.store(openResult_ == 0);
+    nextOpenMs_ = platform::NowMs() + static_cast<std::uint64_t>(options_.openRetryMs);
+    sendFailed_ = false;
+    lastSendMs_ = 0;
+    if (openResult_ != 0)
+        Log("motion library open failed (%d)\n", openResult_);
+}
+
+void Driver::EmergencyStop() {
+    Log("emergency stop\n");
+    stopped_.store(true);
+    motionWake_.notify_all();
+}
+
+void Driver::Resume() {
+    Log("emergency stop released\n");
+    stopped_.store(false);
+    motionWake_.notify_all();
+}
+
+std::string Driver::rigStatus() const {
+    std::lock_guard<std::mutex> lock(rigMutex_);
+    return rigText_;
+}
+
+void Driver::RigStatus(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(rigMutex_);
+        if (text == rigText_)
+            return;
+        rigText_ = text;
+    }
+    Log("rig: %s\n", text.c_str());
+    if (onRigStatus_)
+        onRigStatus_(text);
+}
+
+void Driver::UpdateRigStatus() {
+    if (stopped_.load()) {
+        RigStatus(rig::kStopped);
+    } else if (motion_.open == nullptr) {
+        RigStatus(rig::kNoLibrary);
+    } else if (!motionReady_.load()) {
+        RigStatus(rig::OpenFailed(openResult_));
+    } else if (sendFailed_) {
+        RigStatus(rig::kSendFailed);
+    } else if (lastSendMs_ != 0 &&
+               platform::NowMs() - lastSendMs_ < static_cast<std::uint64_t>(options_.silenceMs)) {
+        RigStatus(rig::kFollowing);
+    } else {
+        RigStatus(rig::AtCentre(rest_.load()));
+    }
 }
 
 bool Driver::Connect(std::string_view address) {
@@ -81,12 +194,15 @@ void Driver::Finalize() {
     Log("requestFinalize\n");
     finalize_.store(true);
     targetChanged_.notify_all();
+    motionWake_.notify_all();
     if (communication_.joinable())
         communication_.join();
     if (motionLoop_.joinable())
         motionLoop_.join();
+    // Centres every actuator and closes the link, also after a stop (then it does nothing).
     if (started_ && motion_.close != nullptr)
         motion_.close();
+    motionReady_.store(false);
 }
 
 bool Driver::Ended(std::uint64_t generation) const {
@@ -125,8 +241,22 @@ void Driver::CommunicationThread() {
     Log("finalize\n");
 }
 
+void Driver::NoteSilence() {
+    if (!heardConsole_ || silent_)
+        return;
+    if (platform::NowMs() - lastGoodPacketMs_.load() <
+        static_cast<std::uint64_t>(options_.silenceMs))
+        return;
+    silent_ = true;
+    if (rest_.load() != rig::Rest::kUndecryptable)
+        rest_.store(rig::Rest::kSilent);
+    Log(" no packets for %d ms.\n", options_.silenceMs);
+    Status(status::kNoPackets);
+}
+
 Driver::Wait Driver::WaitForPacket(platform::Socket& socket, in_addr_t console,
-                                   std::uint64_t generation, int& size) {
+                                   std::uint16_t consolePort, std::uint64_t generation, int& size,
+                                   std::uint16_t& fromPort) {
     const std::uint64_t deadline =
         platform::NowMs() + static_cast<std::uint64_t>(options_.packetWaitMs);
     for (;;) {
@@ -139,6 +269,7 @@ Driver::Wait Driver::WaitForPacket(platform::Socket& socket, in_addr_t console,
         if (options_.logPackets)
             Log("select\n");
         const int ready = socket.WaitReadable(slice);
+        NoteSilence();
         if (ready < 0) {
             Log(" select error.\n");
             return Wait::kTimeout;
@@ -148,7 +279,7 @@ Driver::Wait Driver::WaitForPacket(platform::Socket& socket, in_addr_t console,
         if (options_.logPackets)
             Log("recvfrom\n");
         in_addr_t from = 0;
-        const int n = socket.ReceiveFrom(buffer_, sizeof buffer_, &from);
+        const int n = socket.ReceiveFrom(buffer_, sizeof buffer_, &from, &fromPort);
         if (n < 0)
             return Wait::kError;
         if (n == 0)
@@ -158,6 +289,14 @@ Driver::Wait Driver::WaitForPacket(platform::Socket& socket, in_addr_t console,
         if (from != console) {
             ignored_.fetch_add(1);
             Log(" ignored %d bytes from another address.\n", n);
+            continue;
+        }
+        // Once the console's packets came from one port, datagrams from its address but another
+        // port are someone else's (any program on that machine, or a forged source address).
+        if (consolePort != 0 && fromPort != consolePort) {
+            ignored_.fetch_add(1);
+            Log(" ignored %d bytes from port %d of the console's address.\n", n,
+                static_cast<int>(fromPort));
             continue;
         }
         if (static_cast<std::size_t>(n) < kPacketBytes) {
@@ -193,8 +332,14 @@ void Driver::RunConnection(const std::string& target, std::uint64_t generation) 
     }
     Log("bind\n");
     converter_.Reset();
+    heardConsole_ = false;
+    silent_ = false;
+    rest_.store(rig::Rest::kWaiting);
 
-    bool first = true;
+    // The port the console's packets come from: learnt from the first packet that decrypts.
+    std::uint16_t consolePort = 0;
+    int badRun = 0;
+    const char* endText = status::kDisconnected;
     const char heartbeat = options_.profile.heartbeat;
     while (!Ended(generation)) {
         if (options_.logPackets)
@@ -207,7 +352,9 @@ void Driver::RunConnection(const std::string& target, std::uint64_t generation) 
         if (options_.logPackets)
             Log("send %d bytes.\n", sent);
         int size = 0;
-        const Wait wait = WaitForPacket(receiver, *console, generation, size);
+        std::uint16_t fromPort = 0;
+        const Wait wait =
+            WaitForPacket(receiver, *console, consolePort, generation, size, fromPort);
         if (wait == Wait::kEnd)
             break;
         if (wait == Wait::kTimeout) {
@@ -218,10 +365,6 @@ void Driver::RunConnection(const std::string& target, std::uint64_t generation) 
             Status(status::kReceiveError);
             break;
         }
-        if (first) {
-            first = false;
-            Status(status::kConnected);
-        }
         if (options_.logPackets)
             Log("recv %d bytes. (struct %dbytes)\n", size, static_cast<int>(kPacketBytes));
         DecryptPacket(buffer_, kPacketBytes, options_.profile.keyText, kNonceMask);
@@ -229,20 +372,50 @@ void Driver::RunConnection(const std::string& target, std::uint64_t generation) 
         if (options_.logPackets)
             Log("magic = 0x%x\n", packet ? packet->magic : 0u);
         if (!packet || packet->magic != kPacketMagic) {
+            // Only a run of them ends the connection: the console on the other protocol sends
+            // nothing else, while one forged or damaged datagram must change nothing.
+            ignored_.fetch_add(1);
+            rest_.store(rig::Rest::kUndecryptable);
             Log(" invalid data.\n");
-            break;
+            if (++badRun >= options_.badPacketRun) {
+                Log(" %d packets in a row did not decrypt.\n", badRun);
+                endText = status::kUndecryptable;
+                break;
+            }
+            continue;
+        }
+        badRun = 0;
+        if (consolePort == 0) {
+            consolePort = fromPort;
+            Log("console sends from port %d\n", static_cast<int>(consolePort));
+        }
+        lastGoodPacketMs_.store(platform::NowMs());
+        if (!heardConsole_ || silent_) {
+            heardConsole_ = true;
+            silent_ = false;
+            Status(status::kConnected);
         }
         packets_.fetch_add(1);
+        const rig::Rest before = rest_.load();
+        if (before == rig::Rest::kWaiting || before == rig::Rest::kSilent ||
+            before == rig::Rest::kUndecryptable)
+            rest_.store(rig::Rest::kNone);
         const Outcome outcome = converter_.Convert(*packet, kPacketInterval);
         if (options_.logPackets)
             Log("update %f: flags %d\n", kPacketInterval, packet->flags);
         if (outcome == Outcome::kRecord) {
+            rest_.store(rig::Rest::kNone);
             exchange_.Publish(&converter_.record(), false);
         } else if (outcome == Outcome::kGoHome) {
+            rest_.store((packet->flags & kFlagPaused) != 0 ? rig::Rest::kPaused
+                                                           : rig::Rest::kOffTrack);
             exchange_.Publish(nullptr, true);
+        } else if ((packet->flags & kFlagLoading) != 0) {
+            rest_.store(rig::Rest::kLoading);
         }
     }
-    Status(status::kDisconnected);
+    rest_.store(rig::Rest::kNoConsole);
+    Status(endText);
 }
 
 void Driver::MotionThread() {
@@ -250,23 +423,44 @@ void Driver::MotionThread() {
     Log("enter simulator loop\n");
     GtMotionRecord record{};
     bool goHome = false;
+    bool wasStopped = false;
     while (!finalize_.load()) {
-        if (!exchange_.Take(record, goHome)) {
-            platform::SleepMs(kMotionIdleMs);
-            continue;
+        // The stop first: the library's close centres every actuator and closes the link, and
+        // nothing is sent or opened until the stop is released.
+        const bool stopped = stopped_.load();
+        if (wasStopped && !stopped)
+            nextOpenMs_ = 0;  // released: open again at once
+        wasStopped = stopped;
+        if (stopped) {
+            if (motionReady_.load()) {
+                motion_.close();
+                motionReady_.store(false);
+                Log("motion library closed by the emergency stop\n");
+            }
+        } else if (!motionReady_.load() && platform::NowMs() >= nextOpenMs_) {
+            OpenMotion();
         }
-        if (options_.logPackets)
+        const bool taken = exchange_.Take(record, goHome);
+        if (taken && options_.logPackets)
             Log("tick simulator loop\n");
-        if (goHome) {
+        if (taken && goHome) {
             goHomes_.fetch_add(1);
             if (options_.logPackets)
                 Log("go home\n");
-            continue;
+        } else if (taken && motionReady_.load() && !stopped_.load()) {
+            if (motion_.send(&record) < 0) {
+                Log("ormcsGTPhysicsSend error\n");
+                sendFailed_ = true;
+            } else {
+                sendFailed_ = false;
+                recordsSent_.fetch_add(1);
+                lastSendMs_ = platform::NowMs();
+            }
         }
-        if (motion_.send(&record) < 0) {
-            Log("ormcsGTPhysicsSend error\n");
-        } else {
-            recordsSent_.fetch_add(1);
+        UpdateRigStatus();
+        if (!taken) {
+            std::unique_lock<std::mutex> lock(motionWakeMutex_);
+            motionWake_.wait_for(lock, std::chrono::milliseconds(kMotionIdleMs));
         }
     }
 }

@@ -1,6 +1,7 @@
 // The driver's threads against the console simulator on loopback, with a motion library that
 // only counts: connecting, records reaching the library, disconnecting, reconnecting after a
-// wrong magic word, and datagrams from elsewhere changing nothing.
+// run of undecryptable packets, datagrams from elsewhere changing nothing, the console going
+// quiet, the rig line, and the emergency stop.
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -47,13 +48,17 @@ class GtDriverTest : public ::testing::Test {
         o.receivePort = receivePort_;
         o.packetWaitMs = 1000;
         o.targetPollMs = 100;
-        return std::make_unique<gtlink::Driver>(
+        o.openRetryMs = 200;
+        auto driver = std::make_unique<gtlink::Driver>(
             o, gtlink::MotionApi{&CountingOpen, &CountingSend, &CountingClose}, status_.Callback());
+        driver->SetRigStatusCallback(rig_.Callback());
+        return driver;
     }
 
     std::uint16_t receivePort_ = 0;
     std::unique_ptr<gtsim::ConsoleSim> console_;
     gttest::StatusLog status_;
+    gttest::StatusLog rig_;
 };
 
 TEST_F(GtDriverTest, ConnectSendsRecordsAndDisconnectStops) {
@@ -78,17 +83,121 @@ TEST_F(GtDriverTest, ConnectSendsRecordsAndDisconnectStops) {
     EXPECT_EQ(gCloses.load(), 1);
 }
 
-TEST_F(GtDriverTest, WrongMagicEndsTheConnectionAndItReconnects) {
+// A damaged or forged packet from the console's own address must not end the connection; a
+// console that speaks the other protocol (nothing decrypts) must.
+TEST_F(GtDriverTest, OnlyARunOfUndecryptablePacketsEndsTheConnection) {
     auto driver = MakeDriver();
     driver->Start();
     ASSERT_TRUE(driver->Connect("127.0.0.2"));
     ASSERT_TRUE(WaitFor([&] { return status_.Count("Connected") == 1; }));
-    console_->SendWrongMagicOnce();
-    ASSERT_TRUE(WaitFor([&] { return status_.Count("Connected") == 2; }));
+
+    for (int bad : {1, 59}) {
+        const std::uint64_t ignored = driver->ignoredDatagrams();
+        console_->SendWrongMagic(bad);
+        ASSERT_TRUE(WaitFor([&] { return driver->ignoredDatagrams() >= ignored + bad; })) << bad;
+        const int sends = gSends.load();
+        ASSERT_TRUE(WaitFor([&] { return gSends.load() > sends + 5; })) << bad;
+        EXPECT_EQ(driver->connections(), 1u) << bad;
+        EXPECT_EQ(status_.last(), "Connected") << bad;
+    }
+
+    console_->SendWrongMagic(60);
+    ASSERT_TRUE(
+        WaitFor([&] { return status_.Count("Disconnected: the packets do not decrypt") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return status_.last() == "Connected"; }));
     EXPECT_EQ(driver->connections(), 2u);
-    EXPECT_GE(status_.Count("Disconnected"), 1);
     const int sends = gSends.load();
     ASSERT_TRUE(WaitFor([&] { return gSends.load() > sends; }));
+}
+
+// A full-size datagram from the console's address but another port is not the console's: it is
+// ignored, the connection and the records go on.
+TEST_F(GtDriverTest, DatagramFromAnotherPortOfTheConsolesAddressIsIgnored) {
+    auto driver = MakeDriver();
+    driver->Start();
+    ASSERT_TRUE(driver->Connect("127.0.0.2"));
+    ASSERT_TRUE(WaitFor([&] { return status_.last() == "Connected"; }));
+
+    platform::Socket forger = platform::Socket::Udp();
+    ASSERT_TRUE(forger.Bind(gttest::kConsole, 0));
+    std::uint8_t junk[gtlink::kPacketBytes];
+    for (std::size_t i = 0; i < sizeof junk; ++i)
+        junk[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    ASSERT_EQ(forger.SendTo(junk, sizeof junk, 0x7F000001, receivePort_),
+              static_cast<int>(sizeof junk));
+    ASSERT_TRUE(WaitFor([&] { return driver->ignoredDatagrams() >= 1; }));
+    const int sends = gSends.load();
+    ASSERT_TRUE(WaitFor([&] { return gSends.load() > sends + 5; }));
+    EXPECT_EQ(driver->connections(), 1u);
+    EXPECT_EQ(status_.Count("Disconnected"), 0);
+}
+
+// The console goes quiet: both lines say so (the rig at its centre, which the library does on
+// its own once the records stop), and both come back when the packets do.
+TEST_F(GtDriverTest, SilentConsoleShowsOnBothLinesUntilPacketsReturn) {
+    auto driver = MakeDriver();
+    driver->Start();
+    ASSERT_TRUE(driver->Connect("127.0.0.2"));
+    ASSERT_TRUE(WaitFor([&] { return rig_.last() == "Following the console"; }));
+    EXPECT_EQ(status_.last(), "Connected");
+
+    console_->SetSending(false);
+    ASSERT_TRUE(WaitFor([&] { return status_.last() == "Connected, no packets"; }));
+    ASSERT_TRUE(WaitFor([&] { return rig_.last() == "At centre: no packets from the console"; }));
+    const int sends = gSends.load();
+    platform::SleepMs(200);
+    EXPECT_EQ(gSends.load(), sends);
+    EXPECT_EQ(driver->connections(), 1u);
+
+    console_->SetSending(true);
+    ASSERT_TRUE(WaitFor([&] { return status_.last() == "Connected"; }));
+    ASSERT_TRUE(WaitFor([&] { return rig_.last() == "Following the console"; }));
+    EXPECT_EQ(driver->connections(), 1u);
+}
+
+// The board is not there at start: the rig line says why, the library is tried again, and once
+// it opens the records reach it.
+TEST_F(GtDriverTest, FailedOpenShowsItsReasonAndIsTriedAgain) {
+    gOpenResult = -2;
+    auto driver = MakeDriver();
+    driver->Start();
+    EXPECT_FALSE(driver->motionReady());
+    ASSERT_TRUE(WaitFor([&] {
+        return rig_.last().find("the controller board does not answer") != std::string::npos;
+    }));
+    ASSERT_TRUE(driver->Connect("127.0.0.2"));
+    ASSERT_TRUE(WaitFor([&] { return gOpens.load() >= 3; }));  // tried again
+    EXPECT_EQ(gSends.load(), 0);
+
+    gOpenResult = 0;
+    ASSERT_TRUE(WaitFor([&] { return driver->motionReady(); }));
+    ASSERT_TRUE(WaitFor([] { return gSends.load() >= 10; }));
+    ASSERT_TRUE(WaitFor([&] { return rig_.last() == "Following the console"; }));
+}
+
+// The stop closes the library at once (its close centres every actuator) and nothing is sent
+// while it holds; RESUME opens it again and the records flow.
+TEST_F(GtDriverTest, EmergencyStopClosesTheLibraryUntilResumed) {
+    auto driver = MakeDriver();
+    driver->Start();
+    ASSERT_TRUE(driver->Connect("127.0.0.2"));
+    ASSERT_TRUE(WaitFor([] { return gSends.load() >= 10; }));
+
+    driver->EmergencyStop();
+    ASSERT_TRUE(WaitFor([] { return gCloses.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return rig_.last().rfind("EMERGENCY STOP", 0) == 0; }));
+    EXPECT_FALSE(driver->motionReady());
+    const int sends = gSends.load();
+    platform::SleepMs(400);
+    EXPECT_EQ(gSends.load(), sends);
+    EXPECT_EQ(gOpens.load(), 1);
+    EXPECT_EQ(status_.last(), "Connected");  // the console link is not the rig's
+
+    driver->Resume();
+    ASSERT_TRUE(WaitFor([] { return gOpens.load() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return gSends.load() > sends + 10; }));
+    driver->Finalize();
+    EXPECT_EQ(gCloses.load(), 2);
 }
 
 TEST_F(GtDriverTest, DatagramsFromAnotherAddressOrTooShortChangeNothing) {

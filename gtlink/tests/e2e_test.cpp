@@ -1,7 +1,9 @@
 // The driver with the real motion library (libormcs_GT.so, loaded as a program loads it) and
 // the engine behind it, a controller-board simulator on TCP and the console simulator:
-// Connect, actuator frames reach the board, Disconnect, reconnect after a wrong magic word, and
-// a datagram from another loopback address changes nothing.
+// Connect, actuator frames reach the board, Disconnect, reconnect after a run of packets that
+// do not decrypt, a datagram from another loopback address changes nothing; the seat returns to
+// its centre when the packets stop, ramps back in slowly, and every driven axis is centred on
+// close; a serial link at the automatic baud rate.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -18,6 +20,51 @@ namespace {
 
 namespace fs = std::filesystem;
 using gttest::WaitFor;
+
+// One actuator frame as the board simulator decoded it.
+struct Frame {
+    std::uint64_t seq = 0;
+    int axis = 0, speed = 0, accel = 0, decel = 0, position = 0;
+    // The engine's return move: speed 30, acceleration and deceleration 200.
+    bool slow() const { return speed == 30 && accel == 200 && decel == 200; }
+};
+
+std::vector<Frame> ParseFrames(const std::string& log) {
+    static const std::regex line(
+        "\\{\"seq\":([0-9]+),\"frame\":\"(current|legacy)\",\"axis\":([0-9]+),\"accel\":([0-9]+),"
+        "\"decel\":([0-9]+),\"speed\":([0-9]+),\"position\":([0-9]+)");
+    std::vector<Frame> out;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it) {
+        const std::smatch& m = *it;
+        out.push_back(Frame{std::stoull(m[1]), std::stoi(m[3]), std::stoi(m[6]), std::stoi(m[4]),
+                            std::stoi(m[5]), std::stoi(m[7])});
+    }
+    return out;
+}
+
+// The factory 7-axis layout: axis k's centre (slots 7-14 drive axes 1-8).
+constexpr int kCentre[9] = {0, 2500, 2500, 2500, 2500, 1800, 1800, 5000, 5000};
+
+// True when the last frame of every axis 1-8 among `frames` sends it to its centre with the
+// slow return move.
+bool AllAxesCentredSlowly(const std::vector<Frame>& frames, std::string* why = nullptr) {
+    const Frame* last[9] = {};
+    for (const Frame& f : frames)
+        if (f.axis >= 1 && f.axis <= 8)
+            last[f.axis] = &f;
+    for (int axis = 1; axis <= 8; ++axis) {
+        if (last[axis] == nullptr || last[axis]->position != kCentre[axis] || !last[axis]->slow()) {
+            if (why != nullptr)
+                *why = "axis " + std::to_string(axis) + " last at " +
+                       (last[axis] ? std::to_string(last[axis]->position) + " speed " +
+                                         std::to_string(last[axis]->speed)
+                                   : std::string("nothing"));
+            return false;
+        }
+    }
+    return true;
+}
 
 const fs::path kBin = RIG_BIN_DIR;
 
@@ -61,6 +108,7 @@ class GtEndToEnd : public ::testing::Test {
         board_.reset();
         fs::remove_all(dir_);
     }
+    std::vector<Frame> Frames() { return ParseFrames(e2e::ReadFile(dir_ / "board.log")); }
     std::size_t BoardFrames() {
         board_log_ = e2e::ReadFile(dir_ / "board.log");
         return e2e::CountOf(board_log_, "\"frame\":\"current\"") +
@@ -104,8 +152,9 @@ TEST_F(GtEndToEnd, ConsoleDrivesTheBoardThroughTheMotionLibrary) {
     ASSERT_TRUE(WaitFor([&] { return driver.ignoredDatagrams() >= 1; }));
     EXPECT_EQ(driver.connections(), 1u);
 
-    // A wrong magic word ends the connection; the target is still set, so it comes back.
-    console.SendWrongMagicOnce();
+    // A run of packets that do not decrypt ends the connection; the target is still set, so it
+    // comes back.
+    console.SendWrongMagic(60);
     ASSERT_TRUE(WaitFor([&] { return status_.Count("Connected") == 2; }));
     EXPECT_EQ(driver.connections(), 2u);
     const std::uint64_t sent = driver.recordsSent();
@@ -121,11 +170,85 @@ TEST_F(GtEndToEnd, ConsoleDrivesTheBoardThroughTheMotionLibrary) {
     EXPECT_EQ(driver.connections(), 2u);
 }
 
+TEST_F(GtEndToEnd, SeatCentresWhenPacketsStopRampsBackAndEveryAxisCentresOnClose) {
+    const std::uint16_t receivePort = gttest::FreeUdpPort();
+    gtsim::ConsoleSim console(gttest::ConsoleFor(receivePort));
+    ASSERT_TRUE(console.Open());
+    console.Start();
+    gtlink::DriverOptions o;
+    o.heartbeatPort = console.port();
+    o.receivePort = receivePort;
+    o.targetPollMs = 100;
+    gtlink::Driver driver(o, api_, status_.Callback());
+    driver.Start();
+    ASSERT_TRUE(driver.motionReady()) << board_log_;
+    ASSERT_TRUE(driver.Connect("127.0.0.2"));
+    // Driving, past the ramp: the settings' own moves (body 125, seat 250).
+    ASSERT_TRUE(WaitFor([&] {
+        const auto f = Frames();
+        return !f.empty() && f.back().speed >= 125;
+    })) << board_log_;
+
+    // The console goes quiet: the seat goes to its centre slowly, all eight axes.
+    console.SetSending(false);
+    std::string why;
+    ASSERT_TRUE(WaitFor([&] { return AllAxesCentredSlowly(Frames(), &why); }, 5000)) << why;
+    platform::SleepMs(300);
+    const std::vector<Frame> rest = Frames();
+    ASSERT_TRUE(AllAxesCentredSlowly(rest, &why)) << why;  // and it stays there
+
+    // Packets again: the first step leaves the centre at the slow move on every axis, then the
+    // settings' own moves take over.
+    console.SetSending(true);
+    ASSERT_TRUE(WaitFor([&] { return Frames().size() >= rest.size() + 8; }));
+    const std::vector<Frame> back = Frames();
+    for (std::size_t i = rest.size(); i < rest.size() + 8; ++i)
+        EXPECT_TRUE(back[i].slow()) << "axis " << back[i].axis << " speed " << back[i].speed;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto f = Frames();
+        return f.size() > back.size() && f.back().speed >= 125;
+    }));
+
+    // Closing centres every axis the records drove, axis 8 (seat front) included.
+    driver.Finalize();
+    EXPECT_TRUE(AllAxesCentredSlowly(Frames(), &why)) << why;
+}
+
+// A serial board at the automatic baud rate (0): the link opens as it does for the control
+// program, at the usual rate first.
+TEST_F(GtEndToEnd, SerialLinkOpensAtTheAutomaticBaudRate) {
+    board_ = std::make_unique<e2e::Child>(
+        std::vector<std::string>{(kBin / "board_sim").string(), "--pty", "--max-seconds", "120"},
+        dir_ / "pty.log");
+    std::smatch m;
+    const std::regex where("pty (/dev/pts/[0-9]+)");
+    std::string log;
+    ASSERT_TRUE(WaitFor([&] {
+        log = e2e::ReadFile(dir_ / "pty.log");
+        return std::regex_search(log, m, where);
+    }));
+    const std::string device = m[1];
+    ::setenv("ORMCS_SERIAL_PORTS", device.c_str(), 1);
+    ComSetting com = settings::DefaultComSetting();
+    com.TYPE = kComTypeSerial;
+    com.BOUDRATE = 0;
+    com.PORT = 1;
+    settings::CIniFileComSetting file;
+    ASSERT_EQ(file.BuildPath(dir_ / "config/Norvak/ORMIX"), 1);
+    ASSERT_EQ(file.Save(com), 1);
+
+    EXPECT_EQ(api_.open(), 0) << e2e::ReadFile(dir_ / "pty.log");
+    api_.close();
+    ::unsetenv("ORMCS_SERIAL_PORTS");
+}
+
 TEST_F(GtEndToEnd, OpenFailsWithoutABoardAndNothingIsSent) {
     board_.reset();  // the board is gone: the link cannot open
     gtlink::Driver driver(gtlink::DriverOptions{}, api_, status_.Callback());
     driver.Start();
     EXPECT_FALSE(driver.motionReady());
+    EXPECT_NE(driver.rigStatus().find("the controller link did not open"), std::string::npos)
+        << driver.rigStatus();
     EXPECT_LT(api_.send(nullptr), 0);
     GtMotionRecord r{};
     EXPECT_LT(api_.send(&r), 0);

@@ -1,6 +1,6 @@
 // The driver's window on the offscreen platform: start-up from gtlink.ini, Connect and
-// Disconnect with the status line following the console simulator, typing limited to an
-// address, and closing saving the settings.
+// Disconnect with the status line following the console simulator, the rig line with its
+// reason, the emergency stop, typing limited to an address, and closing saving the settings.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,13 +36,17 @@ class QtApp final : public ::testing::Environment {
 };
 const ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtApp);
 
+std::atomic<int> gOpenResult{0};
+std::atomic<int> gCloses{0};
 int NoOpen() {
-    return 0;
+    return gOpenResult.load();
 }
 int NoSend(const GtMotionRecord*) {
     return 0;
 }
-void NoClose() {}
+void NoClose() {
+    gCloses.fetch_add(1);
+}
 
 // Processes events until `done` holds, for at most 15 s.
 bool Until(const std::function<bool()>& done) {
@@ -70,7 +75,9 @@ class GtWindowTest : public ::testing::Test {
         console_.reset();
         fs::remove_all(dir_);
     }
-    void Open(const std::string& ini) {
+    void Open(const std::string& ini, int openResult = 0) {
+        gOpenResult = openResult;
+        gCloses = 0;
         std::ofstream(settings_) << ini;
         gtlink::DriverOptions o;
         o.heartbeatPort = console_->port();
@@ -117,10 +124,15 @@ TEST_F(GtWindowTest, ConnectsAtStartAndDisconnectsOnTheButton) {
 }
 
 TEST_F(GtWindowTest, ABadStoredAddressLeavesTheFieldEmptyAndStaysIdle) {
-    Open("[gtlink]\nipaddr=127.0.0.300\nconnect_startup=1\n");
+    Open("[gtlink]\nipaddr=127.0.0.300\nconnect_startup=1\n", -2);
     EXPECT_TRUE(Find<QLineEdit>("ipaddr")->text().isEmpty());
     EXPECT_EQ(Find<QPushButton>("connect")->text(), "Connect");
     EXPECT_EQ(Find<QLabel>("status")->text(), "Idle");
+    // The board does not answer: the rig line says so beside the console's "Idle".
+    auto* rig = Find<QLabel>("rig_status");
+    ASSERT_TRUE(rig);
+    ASSERT_TRUE(Until([&] { return rig->text().contains("controller board does not answer"); }))
+        << rig->text().toStdString();
 
     // Typing accepts only what can become a dotted address.
     auto* address = Find<QLineEdit>("ipaddr");
@@ -128,6 +140,31 @@ TEST_F(GtWindowTest, ABadStoredAddressLeavesTheFieldEmptyAndStaysIdle) {
     EXPECT_EQ(address->text(), "10.0.0.29");
     QTest::mouseClick(Find<QPushButton>("connect"), Qt::LeftButton);
     EXPECT_EQ(Find<QPushButton>("connect")->text(), "Disconnect");
+}
+
+// The stop button: red EMERGENCY STOP, the library closed (the rig centred) at once, RESUME in
+// green until pressed again; the console link is left alone.
+TEST_F(GtWindowTest, EmergencyStopButtonClosesTheRigLinkUntilResumed) {
+    Open("[gtlink]\nipaddr=127.0.0.2\nconnect_startup=1\n");
+    auto* stop = Find<QPushButton>("emergency_stop");
+    auto* rig = Find<QLabel>("rig_status");
+    ASSERT_TRUE(stop && rig);
+    EXPECT_EQ(stop->text(), "EMERGENCY STOP");
+    EXPECT_FALSE(stop->isDefault());
+    ASSERT_TRUE(Until([&] { return rig->text() == "Following the console"; }))
+        << rig->text().toStdString();
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(stop->text(), "RESUME");
+    ASSERT_TRUE(Until([&] { return gCloses.load() == 1; }));
+    ASSERT_TRUE(Until([&] { return rig->text().startsWith("EMERGENCY STOP"); }));
+    EXPECT_EQ(Find<QLabel>("status")->text(), "Connected");
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(stop->text(), "EMERGENCY STOP");
+    ASSERT_TRUE(Until([&] { return rig->text() == "Following the console"; }));
+    window_->close();  // closing closes (and so centres) the rig link again
+    EXPECT_EQ(gCloses.load(), 2);
 }
 
 }  // namespace

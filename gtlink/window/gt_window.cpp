@@ -40,6 +40,18 @@ GtWindow::GtWindow(gtlink::DriverOptions options, gtlink::MotionApi motion,
     status_ = new QLabel(gtlink::status::kIdle, this);
     status_->setObjectName("status");
     status_->setMinimumWidth(220);
+    auto* rigCaption = new QLabel(kRigCaption, this);
+    rigStatus_ = new QLabel(this);
+    rigStatus_->setObjectName("rig_status");
+    rigStatus_->setWordWrap(true);
+    rigStatus_->setMinimumWidth(320);
+    // Never the default button: Enter in the address field connects, it does not stop or
+    // resume the rig.
+    stop_ = new QPushButton(kStop, this);
+    stop_->setObjectName("emergency_stop");
+    stop_->setAutoDefault(false);
+    stop_->setMinimumHeight(40);
+    ShowStopButton();
     autoConnect_ = new QCheckBox(kAutoConnect, this);
     autoConnect_->setObjectName("connect_startup");
 
@@ -51,10 +63,16 @@ GtWindow::GtWindow(gtlink::DriverOptions options, gtlink::MotionApi motion,
     statusRow->addWidget(statusCaption);
     statusRow->addWidget(status_, 1);
     grid->addLayout(statusRow, 2, 0, 1, 2);
-    grid->addWidget(autoConnect_, 3, 0, 1, 2);
+    auto* rigRow = new QHBoxLayout;
+    rigRow->addWidget(rigCaption, 0, Qt::AlignTop);
+    rigRow->addWidget(rigStatus_, 1);
+    grid->addLayout(rigRow, 3, 0, 1, 2);
+    grid->addWidget(stop_, 4, 0, 1, 2);
+    grid->addWidget(autoConnect_, 5, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     QObject::connect(connect_, &QPushButton::clicked, this, [this] { OnConnectClicked(); });
+    QObject::connect(stop_, &QPushButton::clicked, this, [this] { OnStopClicked(); });
 
     // Status texts come from the communication thread; they reach the label as queued calls on
     // this window's thread. Calls still queued when the window is gone are dropped by Qt.
@@ -64,6 +82,12 @@ GtWindow::GtWindow(gtlink::DriverOptions options, gtlink::MotionApi motion,
         if (self)
             QMetaObject::invokeMethod(
                 self, [self, q] { self->ShowStatus(q); }, Qt::QueuedConnection);
+    });
+    driver_->SetRigStatusCallback([self](const std::string& text) {
+        const QString q = QString::fromStdString(text);
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self, q] { self->ShowRigStatus(q); }, Qt::QueuedConnection);
     });
 }
 
@@ -104,8 +128,30 @@ void GtWindow::OnConnectClicked() {
     }
 }
 
+void GtWindow::OnStopClicked() {
+    if (driver_->stopped()) {
+        driver_->Resume();
+    } else {
+        driver_->EmergencyStop();
+    }
+    ShowStopButton();
+}
+
+void GtWindow::ShowStopButton() {
+    const bool stopped = driver_ != nullptr && driver_->stopped();
+    stop_->setText(stopped ? kResume : kStop);
+    stop_->setStyleSheet(stopped ? "QPushButton { background: #2e7d32; color: white; "
+                                   "font-weight: bold; }"
+                                 : "QPushButton { background: #c62828; color: white; "
+                                   "font-weight: bold; }");
+}
+
 void GtWindow::ShowStatus(const QString& text) {
     status_->setText(text);
+}
+
+void GtWindow::ShowRigStatus(const QString& text) {
+    rigStatus_->setText(text);
 }
 
 void GtWindow::Shutdown() {
@@ -113,7 +159,7 @@ void GtWindow::Shutdown() {
         return;
     shutDown_ = true;
     // The threads stop before the motion library closes, so no record goes into a closed
-    // library; the rig is centred by the library's close.
+    // library; the library's close centres every actuator the records drive.
     driver_->Finalize();
     gtlink::DriverSettings s;
     s.address = address_->text().left(static_cast<int>(gtlink::kMaxAddressText)).toStdString();

@@ -1,6 +1,8 @@
 /// @file gt_window.h
-/// @brief The driver's window: the console's address, Connect/Disconnect, the status line and
-/// the start-up check box, over a Driver that runs the connection and motion threads.
+/// @brief The driver's window: the console's address, Connect/Disconnect, the console's status
+/// line, the rig line (the controller link and what the seat does, with the reason), the
+/// emergency stop and the start-up check box, over a Driver that runs the connection and
+/// motion threads.
 #pragma once
 
 #include <QDialog>
@@ -23,7 +25,10 @@ inline constexpr char kCaption[] = "GT/Simulator Driver";
 inline constexpr char kAddressCaption[] = "PlayStation IP Address";
 inline constexpr char kConnect[] = "Connect";
 inline constexpr char kDisconnect[] = "Disconnect";
-inline constexpr char kStatusCaption[] = "Status:";
+inline constexpr char kStatusCaption[] = "Console:";
+inline constexpr char kRigCaption[] = "Rig:";
+inline constexpr char kStop[] = "EMERGENCY STOP";
+inline constexpr char kResume[] = "RESUME";
 inline constexpr char kAutoConnect[] = "Connect automatically at start up";
 /// Characters of the address field that are read when connecting.
 inline constexpr int kMaxAddressInput = 199;
@@ -53,7 +58,10 @@ class GtWindow final : public QDialog {
 
   private:
     void OnConnectClicked();
+    void OnStopClicked();
     void ShowStatus(const QString& text);
+    void ShowRigStatus(const QString& text);
+    void ShowStopButton();
     void Shutdown();
 
     std::filesystem::path settingsFile_;
@@ -62,6 +70,8 @@ class GtWindow final : public QDialog {
     QLineEdit* address_ = nullptr;
     QPushButton* connect_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* rigStatus_ = nullptr;
+    QPushButton* stop_ = nullptr;
     QCheckBox* autoConnect_ = nullptr;
     bool connected_ = false;  // the button reads "Disconnect"
     bool shutDown_ = false;

@@ -55,7 +55,10 @@ void ConsoleSim::TakeHeartbeats() {
 void ConsoleSim::SendPacket(double seconds) {
     std::uint8_t wire[gtlink::kPacketBytes];
     gtlink::Packet packet = drive_.PacketAt(seconds);
-    if (wrongMagic_.exchange(false))
+    int wrong = wrongMagic_.load();
+    while (wrong > 0 && !wrongMagic_.compare_exchange_weak(wrong, wrong - 1)) {
+    }
+    if (wrong > 0)
         packet.magic = 0x47365330;  // the older protocol's word
     gtlink::EncodePacket(packet, wire);
     gtlink::EncryptPacket(wire, sizeof wire, options_.keyText, gtlink::kNonceMask, ++seed_);

@@ -39,8 +39,10 @@ class ConsoleSim {
     void Start();
     void Stop();
 
-    /// The next packet goes out with a wrong magic word (a console on another protocol).
-    void SendWrongMagicOnce() { wrongMagic_.store(true); }
+    /// The next packet goes out with a wrong magic word (a damaged packet).
+    void SendWrongMagicOnce() { SendWrongMagic(1); }
+    /// The next `count` packets go out with a wrong magic word (a console on another protocol).
+    void SendWrongMagic(int count) { wrongMagic_.store(count); }
     /// Stops or resumes sending (the console asleep, or the game quit).
     void SetSending(bool on) { sending_.store(on); }
 
@@ -57,7 +59,7 @@ class ConsoleSim {
     ConsoleDrive drive_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> wrongMagic_{false};
+    std::atomic<int> wrongMagic_{0};
     std::atomic<bool> sending_{true};
     std::atomic<std::uint64_t> heartbeats_{0};
     std::atomic<std::uint64_t> packets_{0};

@@ -11,7 +11,7 @@
 // The first line on standard output says where the console listens:
 //   "console <address> <port> pid <pid>"
 // Commands on standard input, one per line:
-//   badmagic  the next packet carries a wrong magic word
+//   badmagic [N]  the next packet (N packets) carries a wrong magic word
 //   stop      stop sending packets          send   send again
 //   quit      end (also SIGTERM, SIGINT)
 #include <cstdio>
@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (line == "badmagic") {
-                sim.SendWrongMagicOnce();
+            if (line.rfind("badmagic", 0) == 0) {
+                const int count = line.size() > 9 ? std::atoi(line.c_str() + 9) : 1;
+                sim.SendWrongMagic(count > 0 ? count : 1);
             } else if (line == "stop") {
                 sim.SetSending(false);
             } else if (line == "send") {
