@@ -10,6 +10,7 @@
 #include "core/status_messages.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
+#include "settings/serial_baud.h"
 
 namespace core {
 
@@ -46,8 +47,6 @@ enum Slot : int {
     kSlotViewLayout = 38,  // any state: the view's layout is compared once a second
 };
 
-constexpr int kAutoBaud = 250000;
-constexpr int kFastBaud = 1000000;
 constexpr int kWriteTimeoutMs = 10;
 constexpr int kMaxAliveRequests = 4;
 constexpr int kMaxVersionRequests = 5;
@@ -625,8 +624,8 @@ void RunMachine::SerialTcpState() {
                 status_.Step(kStepPortOpen, kStateStarted);
                 Restart(kSlotSerialOpen);
                 openRecord_ = com_;
-                openRecord_.BOUDRATE =
-                    baudAlternate_ ? kFastBaud : (com_.BOUDRATE != 0 ? com_.BOUDRATE : kAutoBaud);
+                const settings::SerialBaudAttempts rates = settings::SerialBaudOrder(com_.BOUDRATE);
+                openRecord_.BOUDRATE = rates.rate[baudAlternate_ && rates.count > 1 ? 1 : 0];
                 state_ = kRunSerialOpen;
             }
             break;
