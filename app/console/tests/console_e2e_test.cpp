@@ -29,6 +29,7 @@ struct ActuatorFrame {
     int decel = 0;
     int speed = 0;
     int position = 0;
+    int amplitude = 0;  ///< the lock vibration's swing around `position` (0: none)
 };
 
 /// The last actuator command of every axis in the simulator's frame log.
@@ -66,7 +67,7 @@ std::set<int> CentredAxes(const std::map<int, ActuatorFrame>& frames) {
 std::vector<std::pair<int, ActuatorFrame>> FramesFrom(const std::string& jsonl, size_t fromLine) {
     static const std::regex kFrame(
         "\"axis\":(\\d+),\"accel\":(-?\\d+),\"decel\":(-?\\d+),\"speed\":(-?\\d+),"
-        "\"position\":(-?\\d+)");
+        "\"position\":(-?\\d+),\"vibration\":(\\d+),\"period\":-?\\d+,\"amplitude\":(-?\\d+)");
     std::vector<std::pair<int, ActuatorFrame>> frames;
     size_t line = 0;
     size_t start = 0;
@@ -77,12 +78,40 @@ std::vector<std::pair<int, ActuatorFrame>> FramesFrom(const std::string& jsonl, 
         std::smatch m;
         const std::string text = jsonl.substr(start, end - start);
         if (line++ >= fromLine && std::regex_search(text, m, kFrame)) {
-            frames.push_back({std::stoi(m[1]), {std::stoi(m[2]), std::stoi(m[3]),
-                                                std::stoi(m[4]), std::stoi(m[5])}});
+            frames.push_back({std::stoi(m[1]),
+                              {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]),
+                               std::stoi(m[6]) != 0 ? std::abs(std::stoi(m[7])) : 0}});
         }
         start = end + 1;
     }
     return frames;
+}
+
+/// Where line @p line of @p text starts (its size when there are fewer lines).
+size_t StartOfLine(const std::string& text, size_t line) {
+    size_t at = 0;
+    for (size_t k = 0; k < line && at < text.size(); ++k) {
+        const size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return at;
+}
+
+/// The first command of every axis in @p frames is the first step of a ramp out of the position
+/// in @p before: the slow move, a few counts from where the axis was.
+void ExpectRampStart(const std::map<int, ActuatorFrame>& before,
+                     const std::vector<std::pair<int, ActuatorFrame>>& frames) {
+    std::set<int> seen;
+    for (const auto& [axis, f] : frames) {
+        if (!seen.insert(axis).second)
+            continue;
+        const auto it = before.find(axis);
+        ASSERT_NE(it, before.end()) << "axis " << axis;
+        EXPECT_EQ(f.speed, 30) << "axis " << axis << ": the ramp goes with the slow move";
+        EXPECT_LE(std::abs(f.position - it->second.position), 50 + f.amplitude)
+            << "axis " << axis << " from " << it->second.position;
+    }
+    EXPECT_EQ(seen.size(), before.size());
 }
 
 /// The largest change between consecutive commands of one axis in @p frames, each axis starting
@@ -575,8 +604,7 @@ TEST_F(ConsoleE2E, AParkedOrStalledRigRampsIntoTheGame) {
     int axis = 0;
     const auto game = FramesFrom(ReadFile(frames), parkedLines);
     EXPECT_LE(LargestStep(parked, game, &axis), kOneTick) << "axis " << axis;
-    ASSERT_FALSE(game.empty());
-    EXPECT_EQ(game.front().second.speed, 30) << "the ramp goes with the slow move";
+    ExpectRampStart(parked, game);
     // Following the game by now: some axis is well off its park position.
     const std::map<int, ActuatorFrame> following = LastFramePerAxis(ReadFile(frames));
     EXPECT_TRUE(std::any_of(following.begin(), following.end(),
@@ -593,6 +621,9 @@ TEST_F(ConsoleE2E, AParkedOrStalledRigRampsIntoTheGame) {
         << Console();
     const auto resumed = FramesFrom(ReadFile(frames), beforeStall);
     EXPECT_LE(LargestStep(atStall, resumed, &axis), kOneTick) << "axis " << axis;
+    ExpectRampStart(
+        LastFramePerAxis(ReadFile(frames).substr(0, StartOfLine(ReadFile(frames), stalledLines))),
+        FramesFrom(ReadFile(frames), stalledLines));
 
     console->Signal(SIGTERM);
     EXPECT_EQ(console->Wait(15), 0) << Console();
