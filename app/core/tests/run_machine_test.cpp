@@ -1134,13 +1134,16 @@ TEST_F(RemoteChangeTest, BlockTruncatedScribbledOrReplacedWhileRunning) {
         RunFor(50);
         EXPECT_GT(engine_.sends, sends);
         EXPECT_EQ(other->CurrentSize(), kRemoteBlockSize);
-        EXPECT_TRUE(Noticed("restored"));
+        // Told at once the first time; a program that keeps at it is not told on every tick.
+        EXPECT_EQ(Noticed("restored"), size == 0);
         auto client = RemoteSettingClient::Open(remote_->name());
         ASSERT_TRUE(client);
         RemoteSettingFrame f{};
         ASSERT_TRUE(client->ReadCurrent(f));
         EXPECT_EQ(platform::FixedView(f.payload.gameKey), key_);
     }
+    RunFor(5000);
+    EXPECT_TRUE(Noticed("restored (2 times since the last notice)")) << "counted, told later";
     const uint8_t garbage[8] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88};
     ASSERT_TRUE(other->WriteAt(0, garbage, sizeof garbage));
     EXPECT_FALSE(RemoteSettingClient::Open(remote_->name()));
