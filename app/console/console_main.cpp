@@ -3,8 +3,8 @@
 // time-stamped line. Commands on standard input: s (emergency stop / resume), k (park; s
 // resumes), v (actuator gauge on / off; --gauge starts with it on), t and an axis number (test
 // move of that axis, e.g. t3), r (reconnect), p (pause / resume), q (quit).
-// Ctrl-C, SIGTERM and the hang-up of a closing terminal or SSH session (SIGHUP) end it the same
-// orderly way.
+// Ctrl-C, Ctrl-backslash (SIGQUIT), SIGTERM and the hang-up of a closing terminal or SSH session
+// (SIGHUP) end it the same orderly way.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "core/hot_keys.h"
 #include "core/instance_names.h"
 #include "core/status_messages.h"
+#include "notice_queue.h"
 #include "platform/clock.h"
 #include "platform/console_input.h"
 #include "platform/instance_lock.h"
@@ -53,6 +54,9 @@ void Print(const std::string& line) {
     Output().Line(line);
 }
 
+// Posted to the status queue when notices wait to be printed (a number no core message uses).
+constexpr std::uint32_t kNoticesWaiting = 0x83F0;
+
 // Pausing ends the run: say what that did to the rig.
 void TogglePause(core::ControlProgram& program) {
     program.SetPaused(!program.paused());
@@ -82,15 +86,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    platform::MessageQueue queue;
+    // The core's notices come mostly from the run thread, which must never wait for the output:
+    // they are queued and printed by this loop, woken by a message on the status queue.
+    console::NoticeQueue notices;
     core::VirtualKeyboardEscape escape;
     core::ProgramOptions po;
     po.programDir = opt.programDir;
     po.settingsDir = opt.settingsDir;
     po.remoteBlockName = names.remoteBlock;
     po.escape = &escape;
-    po.notice = [](std::string_view text) { Print(std::string(text)); };
+    po.notice = [&notices, wake = queue.handle()](std::string_view text) {
+        if (notices.Add(console::TimeStamp(), text))
+            platform::PostMessage(wake, kNoticesWaiting, 0, 0);
+    };
     core::ControlProgram program(po);
-    platform::MessageQueue queue;
+    const auto printNotices = [&notices] {
+        const console::NoticeQueue::Taken taken = notices.Take();
+        for (const auto& n : taken.notices)
+            Output().StampedLine(n.stamp, n.text);
+        if (taken.dropped > 0)
+            Print(std::to_string(taken.dropped) +
+                  " more notices were not shown: the output did not keep up");
+    };
 
     Print(
         "rigCTL-console starting (s emergency stop/resume, v actuator gauge, r reconnect, p "
@@ -168,6 +186,7 @@ int main(int argc, char** argv) {
                     break;
             }
         }
+        printNotices();
         gauge.Poll(platform::NowMs());
         for (const std::string& line : view.Due(platform::NowMs()))
             Print("step " + line);
@@ -238,6 +257,7 @@ int main(int argc, char** argv) {
         }
     }
     const core::RunEndSummary end = program.Shutdown();
+    printNotices();
     for (const std::string& line : view.Flush(platform::NowMs()))
         Print("step " + line);
     // Say what ending the run did, not what it would have done with a board attached.

@@ -26,9 +26,13 @@ void ConsoleOutput::ClearLocked() {
 }
 
 void ConsoleOutput::Line(std::string_view text) {
+    StampedLine(TimeStamp(), text);
+}
+
+void ConsoleOutput::StampedLine(std::string_view stamp, std::string_view text) {
     std::lock_guard lock(mutex_);
     ClearLocked();
-    write_(TimeStamp() + " " + std::string(text) + "\n");
+    write_(std::string(stamp) + " " + std::string(text) + "\n");
 }
 
 void ConsoleOutput::Gauge(std::string_view text, bool asLine) {

@@ -24,6 +24,8 @@ class ConsoleOutput {
 
     /// One time-stamped line.
     void Line(std::string_view text);
+    /// One line with a time stamp taken earlier (a notice that waited for the output).
+    void StampedLine(std::string_view stamp, std::string_view text);
     /// The gauge: in place on a terminal (unless `asLine`), else as a time-stamped line.
     void Gauge(std::string_view text, bool asLine = false);
     /// Clears a gauge drawn in place (the gauge was switched off).

@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     rigwin::MainWindow window(program, wo);
     window.SetOnClosed([] { QCoreApplication::quit(); });
 
-    // SIGINT, SIGTERM and SIGHUP close the window the way its close command does. The wake
-    // descriptor stays readable once a stop was asked for, so the notifier fires only once.
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the window the way its close command does. The
+    // wake descriptor stays readable once a stop was asked for, so the notifier fires only once.
     QSocketNotifier signalNotifier(termination->wakeDescriptor(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &window,
                      [&window, &signalNotifier] {

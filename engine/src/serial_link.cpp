@@ -104,20 +104,35 @@ bool SerialLink::Write(const std::uint8_t* data, std::size_t len, int timeoutMs,
     if (!port_) {
         return false;
     }
+    bool whole = false;
     if (timeoutMs > 0) {
         // The port waits for the device itself; what it has not taken by then is a time-out.
-        return port_->Write(data, len, timeoutMs, drain) == static_cast<int>(len);
+        whole = port_->Write(data, len, timeoutMs, drain) == static_cast<int>(len);
+    } else {
+        // No limit while the device keeps taking bytes; a device that takes none for a whole
+        // slice has stopped, and waiting on would hold the caller for good.
+        std::size_t done = 0;
+        int n = 0;
+        do {
+            n = port_->Write(data + done, len - done, kStalledWriteMs, drain);
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        } while (n > 0 && done < len);
+        whole = done == len;
     }
-    // No limit: keep offering the rest until it is taken or the device fails.
-    std::size_t done = 0;
-    while (done < len) {
-        const int n = port_->Write(data + done, len - done, 1000, drain);
-        if (n < 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!whole) {
+        LoseLocked();
     }
-    return true;
+    return whole;
+}
+
+void SerialLink::LoseLocked() {
+    // The board has part of a frame at most: whatever this port sent next would be read as the
+    // rest of it. The unsent rest is dropped and the port closed, so the next request fails and
+    // the caller reconnects, as after a broken TCP connection.
+    if (port_) {
+        port_->DiscardOutput();
+        port_.reset();
+    }
 }
 
 void SerialLink::Drain() {
@@ -126,8 +141,11 @@ void SerialLink::Drain() {
         std::lock_guard<std::mutex> lock(mutex_);
         port = port_;
     }
-    if (port) {
-        port->Drain();
+    if (port && !port->Drain()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port_ == port) {
+            LoseLocked();
+        }
     }
 }
 

@@ -23,12 +23,16 @@ class SerialLink {
     bool IsOpen();
     /// {baud rate, port number} of the open port; false when none is open.
     bool GetSetting(int out[2]);
-    /// Writes every byte within @p timeoutMs (0 = no limit). False on error or time-out; the
-    /// port stays open either way.
+    /// Writes every byte within @p timeoutMs (0 = no limit while the device keeps taking
+    /// bytes; kStalledWriteMs without progress is a time-out). False on error, time-out or a
+    /// drain the device did not finish: the link is then lost, as a TCP link whose write failed.
+    /// The unsent rest is discarded and the port closed, so no later command continues the cut
+    /// frame and every later request fails until the next Open.
     bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs, bool drain = true);
     /// Waits until what was written is on the wire, without holding the lock meanwhile: reads,
     /// writes and queue checks of other threads go on during the wait. A Close() during it
-    /// releases the device when the wait ends.
+    /// releases the device when the wait ends. A drain that does not finish within
+    /// platform::SerialPort::kDrainTimeoutMs loses the link as a failed write does.
     void Drain();
     /// Bytes the driver still holds for the wire (0 when closed or unknown).
     int OutputQueued();
@@ -44,7 +48,11 @@ class SerialLink {
     /// The last port tried by the search (for tests).
     int lastPortTried() const { return lastPort_; }
 
+    /// A write with no limit fails when the device takes nothing for this long.
+    static constexpr int kStalledWriteMs = 1000;
+
   private:
+    void LoseLocked();
     bool OpenPortLocked(int baud, int portNumber, std::string* error);
     bool SearchLocked(int baud);
 

@@ -322,6 +322,62 @@ TEST_F(SerialLinkTest, ABatchLargerThanItsBufferIsSplitInOrder) {
     EXPECT_EQ(ReadBytes(*pty_, expected.size()), expected);
 }
 
+// Reads what waits on the board's side until nothing more comes for 100 ms (at most 10 s).
+void DrainBoard(platform::PseudoTerminal& pty) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    auto quietSince = Clock::now();
+    char buf[4096];
+    while (Clock::now() < end && Clock::now() - quietSince < std::chrono::milliseconds(100)) {
+        if (pty.Read(buf, sizeof buf) > 0) {
+            quietSince = Clock::now();
+        } else {
+            platform::SleepMs(1);
+        }
+    }
+}
+
+// A board that stops reading fills the line until a write is cut short. The board then holds
+// part of a frame at most: the link is lost (the port closed, as a TCP link whose write failed)
+// so that no later command is read as the rest of it, and requests fail until the reconnect,
+// which the run loop makes when its alive request fails. Requests with no time limit end too.
+TEST_F(SerialLinkTest, AWriteCutShortLosesTheLinkInsteadOfLeavingHalfAFrame) {
+    std::string block;
+    for (int i = 0; i < 256; ++i) {
+        block += Frame(kIsFrame, sizeof kIsFrame);
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+    ComSetting com{};
+    com.TYPE = kComTypeSerial;
+    com.BOUDRATE = 250000;
+    com.PORT = 1;
+    for (const int timeoutMs : {20, 0}) {
+        SCOPED_TRACE(testing::Message() << "write time-out " << timeoutMs);
+        int taken = 0;
+        // A pseudo-terminal holds some tens of kilobytes while its reader sleeps.
+        while (taken < 4096 && link_.SendRequest(bytes, block.size(), timeoutMs) == 1) {
+            ++taken;
+        }
+        ASSERT_LT(taken, 4096) << "the full line refused a write";
+        int setting[2] = {};
+        ASSERT_EQ(link_.GetSerialSetting(setting), 0) << "the port is closed: the link is lost";
+
+        // The board reads again: nothing written after the cut may reach it.
+        DrainBoard(*pty_);
+        EXPECT_EQ(link_.SendRequest(kIsFrame, sizeof kIsFrame, 100), 0);
+        {
+            FrameBatchScope step(link_, true);
+            SendEightAxes(link_, "105");
+        }
+        EXPECT_EQ(ReadBytes(*pty_, 1, 300), "") << "no command continues the cut frame";
+
+        // The reconnect starts with whole frames.
+        ASSERT_EQ(link_.Open(&com), 1);
+        ASSERT_EQ(link_.SendRequest(kIsFrame, sizeof kIsFrame, 100), 1);
+        EXPECT_EQ(ReadBytes(*pty_, sizeof kIsFrame), Frame(kIsFrame, sizeof kIsFrame));
+    }
+}
+
 // An owner with its own lock takes the wait for the wire out of its locked section: the writes
 // that would wait leave it owed (once), the step's undrained batch owes nothing, and the bytes
 // are the same.

@@ -27,6 +27,20 @@ uint64_t MonotonicMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+// Time `bytes` need on the wire at `baud` (8N1: ten bits a byte), whole milliseconds rounded up.
+uint64_t WireMs(int bytes, int baud) {
+    if (bytes <= 0)
+        return 0;
+    const uint64_t rate = baud > 0 ? static_cast<uint64_t>(baud) : 9600u;
+    return (static_cast<uint64_t>(bytes) * 10000u + rate - 1) / rate;
+}
+
+void SleepRealMs(uint64_t ms) {
+    timespec ts{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 std::string ErrorText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
@@ -115,15 +129,26 @@ int SerialPort::Write(const void* data, size_t size, int timeoutMs, bool drain) 
             return -1;
     }
     // Wait until the bytes are on the wire, so the caller's timing of the next frame holds.
-    // Pseudo-terminals may refuse this; the data is delivered all the same.
-    if (drain && done == size && size > 0)
-        ::tcdrain(fd_);
+    if (drain && done == size && size > 0 && !Drain(kDrainTimeoutMs))
+        return -1;
     return static_cast<int>(done);
 }
 
-void SerialPort::Drain() {
-    // Pseudo-terminals may refuse this, as in Write.
+bool SerialPort::Drain(int timeoutMs) {
+    // tcdrain alone has no time limit: a device that stops sending (a stalled USB adapter, flow
+    // control held off) would hold the caller for good. So the driver's queue is watched with a
+    // limit first; once it is empty only the UART's own few bytes are left, which tcdrain waits
+    // for. Pseudo-terminals report an empty queue and may refuse tcdrain; the data is
+    // delivered all the same.
+    if (OutputQueued() > 0 &&
+        !WaitUntilOutputSent([this] { return OutputQueued(); }, CurrentBaud(), timeoutMs))
+        return false;
     ::tcdrain(fd_);
+    return true;
+}
+
+void SerialPort::DiscardOutput() {
+    ::tcflush(fd_, TCOFLUSH);
 }
 
 int SerialPort::OutputQueued() const {
@@ -163,6 +188,23 @@ int SerialPort::CurrentBaud() const {
 
 void SerialPort::Flush() {
     ::tcflush(fd_, TCIOFLUSH);
+}
+
+bool WaitUntilOutputSent(const std::function<int()>& queued, int baud, int timeoutMs) {
+    int left = queued();
+    if (left <= 0)
+        return true;
+    const uint64_t deadline =
+        MonotonicMs() + WireMs(left, baud) + static_cast<uint64_t>(std::max(timeoutMs, 0));
+    for (;;) {
+        const uint64_t now = MonotonicMs();
+        if (now >= deadline)
+            return false;
+        SleepRealMs(std::clamp<uint64_t>(WireMs(left, baud), 1u, deadline - now));
+        left = queued();
+        if (left <= 0)
+            return true;
+    }
 }
 
 namespace {

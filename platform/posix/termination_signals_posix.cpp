@@ -11,7 +11,10 @@
 namespace platform {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT (Ctrl-backslash on a terminal, or sent by scripts that want a program gone) would
+// otherwise end the process at once with a core dump: no return to centre, no link closed, the
+// shared blocks left behind. It is a request to end like the others.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 // The handler may only touch lock-free atomics and call async-signal-safe functions, so the
@@ -41,6 +44,8 @@ const char* SignalName(int sig) {
             return "SIGTERM";
         case SIGHUP:
             return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
         default:
             return "";
     }

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,6 +139,35 @@ TEST(SerialPort, WriteStopsAtTimeOutWhenNobodyReads) {
     int n = port->Write(big.data(), big.size(), 50);
     EXPECT_GT(n, 0);
     EXPECT_LT(n, static_cast<int>(big.size()));
+}
+
+// The wait for the wire has a limit: a device whose queue stops shrinking (no pseudo-terminal
+// can play that, so the queue is counted here) ends the wait after its bytes' wire time and
+// the limit, and a queue that empties ends it at once.
+TEST(SerialPortDrain, WaitForTheWireEndsWhenTheQueueEmptiesOrStalls) {
+    using Clock = std::chrono::steady_clock;
+    int looks = 0;
+    const auto began = Clock::now();
+    EXPECT_FALSE(WaitUntilOutputSent(
+        [&] {
+            ++looks;
+            return 100;  // never sent
+        },
+        1000000, 50));
+    const auto waited = Clock::now() - began;
+    EXPECT_GE(waited, std::chrono::milliseconds(50));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "bounded";
+    EXPECT_GT(looks, 1);
+
+    int left = 300;  // 300 bytes at 115 200 baud: about 26 ms on the wire, then sent
+    EXPECT_TRUE(WaitUntilOutputSent(
+        [&] {
+            const int now = left;
+            left = 0;
+            return now;
+        },
+        115200, 50));
+    EXPECT_TRUE(WaitUntilOutputSent([] { return 0; }, 9600, 0)) << "nothing queued";
 }
 
 TEST(SerialPort, HangUpAndMissingDeviceAreErrors) {

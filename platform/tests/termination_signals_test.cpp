@@ -19,7 +19,8 @@ TEST(TerminationSignalsTest, EachStopSignalBecomesAStopRequestNamingIt) {
     const struct {
         int sig;
         const char* name;
-    } cases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    } cases[] = {
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto signals = TerminationSignals::Install();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -170,10 +171,11 @@ class ConsoleE2E : public ::testing::Test {
                                      "--duration", "100", "f1"},
             dir_ / "player.log");
     }
+    /// `extra`: more sections, e.g. "[RIG_SAFETY]\nPARK_1=0\n".
     void WriteSettings(int boardPort, const std::string& extra = "") {
         std::FILE* f = std::fopen((dir_ / "Setting.ini").c_str(), "w");
         std::fprintf(
-            f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n\n[%s]\nGAME_PORT=%d\n%s",
+            f, "[COM_SETTING]\nTYPE=1\nTCP_AUTO_SEARCH=0\nTCP_PORT=%d\n\n[%s]\nGAME_PORT=%d\n\n%s",
             boardPort, kGameKey, gamePort_, extra.c_str());
         std::fclose(f);
     }
@@ -264,16 +266,31 @@ TEST_F(ConsoleE2E, DrivesTheBoardSurvivesAGameRestartAndStopsCleanly) {
 }
 
 // Every way of asking the program to end - SIGTERM from a service manager, the hang-up of a
-// closing terminal or SSH session - is an orderly stop: every axis is sent to its centre last,
-// the remote-setting block is removed and the exit status is 0.
+// closing terminal or SSH session, the quit key Ctrl-backslash - is an orderly stop: every axis
+// is sent to its centre (or its park position) last, the remote-setting block is removed, the
+// exit status is 0 and the last line says where the actuators were left.
 TEST_F(ConsoleE2E, TerminationSignalsCentreTheActuatorsAndRemoveTheBlock) {
     const int port = StartBoard();
     ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
-    WriteSettings(port);
     StartGame();
-    for (const auto& [sig, name] : {std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGTERM, "SIGTERM"}}) {
-        SCOPED_TRACE(name);
-        const std::string log = std::string("console_") + name + ".log";
+    const struct {
+        int sig;
+        const char* name;
+        const char* safety;  // the settings' [RIG_SAFETY] section
+        const char* rest;    // how the last line says the run ended
+    } cases[] = {
+        {SIGHUP, "SIGHUP", "", "stopped: actuators centred, link closed"},
+        {SIGTERM, "SIGTERM", "", "stopped: actuators centred, link closed"},
+        {SIGQUIT, "SIGQUIT", "", "stopped: actuators centred, link closed"},
+        {SIGQUIT, "SIGQUIT", "[RIG_SAFETY]\nPARK_1=0\nPARK_2=0\nPARK_3=0\nPARK_4=0\n",
+         "stopped: actuators parked (axes 1, 2, 3 and 4 at their park positions, the others "
+         "centred), link closed"},
+    };
+    int run = 0;
+    for (const auto& [sig, name, safety, rest] : cases) {
+        SCOPED_TRACE(std::string(name) + " " + safety);
+        WriteSettings(port, safety);
+        const std::string log = "console_" + std::to_string(++run) + name + ".log";
         const fs::path frames = dir_ / "frames.jsonl";
         const size_t framesBefore = CountOf(ReadFile(frames), "\n");
         auto console = StartConsole(log.c_str());
@@ -294,6 +311,7 @@ TEST_F(ConsoleE2E, TerminationSignalsCentreTheActuatorsAndRemoveTheBlock) {
         EXPECT_NE(Console(log.c_str()).find(std::string(name) + " received: stopping"),
                   std::string::npos)
             << Console(log.c_str());
+        EXPECT_NE(Console(log.c_str()).find(rest), std::string::npos) << Console(log.c_str());
         EXPECT_FALSE(core::RemoteSettingClient::Open(blockName_));
         std::map<int, ActuatorFrame> last;
         EXPECT_TRUE(WaitFor(
@@ -540,13 +558,126 @@ TEST_F(ConsoleE2E, StopMessageSaysNoLinkWasOpenWhenNoPortEverOpened) {
         << Console();
     console->Signal(SIGTERM);
     EXPECT_EQ(console->Wait(15), 0) << Console();
-    EXPECT_NE(Console().find("stopped: no link was open (actuators not centred), remote-setting "
+    EXPECT_NE(Console().find("stopped: actuators not moved (no link was open), remote-setting "
                              "block removed"),
               std::string::npos)
         << Console();
     EXPECT_EQ(Console().find("centred,"), std::string::npos)
         << "nothing was centred, so nothing may say so\n"
         << Console();
+}
+
+// Another program truncates and scribbles over the remote-setting block while two clients send
+// requests, and the console's output drains slowly (a paused or slow terminal, a pipe read
+// late): the repairs, the requests and their notices must not hold the tick. The frames the
+// board decodes over a few seconds with and without the attack are compared in the same run.
+// The bound is loose enough for a sanitizer build on a busy machine; the collapse it guards
+// against took the rate to about a third. The figures are printed for a closer look.
+TEST_F(ConsoleE2E, RemoteBlockAttackDoesNotHoldTheTick) {
+    const int port = StartBoard();
+    ASSERT_GT(port, 0) << ReadFile(dir_ / "board_sim0.log");
+    WriteSettings(port);
+    StartGame();
+    // The console's output: a small pipe emptied at 1 kB a second.
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    std::atomic<bool> ending{false};
+    std::string printed;
+    std::thread reader([&] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(out[0], buf, ending.load() ? sizeof buf : 512);
+            if (n <= 0)
+                break;
+            printed.append(buf, static_cast<size_t>(n));
+            if (!ending.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    auto console = std::make_unique<Child>(
+        std::vector<std::string>{(kBin / "rigCTL-console").string(), "--settings-dir",
+                                 dir_.string(), "--instance", tag_},
+        dir_ / "console.log", std::vector<std::string>{}, out[1]);
+    ::close(out[1]);
+    const fs::path frames = dir_ / "frames.jsonl";
+    const auto frameCount = [&] { return CountOf(ReadFile(frames), "\n"); };
+    const bool driving = WaitFor([&] { return frameCount() > 500; }, 40);
+    const auto framesIn = [&](int seconds) {
+        const size_t before = frameCount();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        return static_cast<double>(frameCount() - before);
+    };
+    double normal = 0;
+    double attacked = 0;
+    int repairsMade = 0;
+    int requestsAnswered = 0;
+    if (driving) {
+        normal = framesIn(5);
+        std::atomic<bool> attacking{true};
+        const std::string shmPath = "/dev/shm/" + blockName_.substr(blockName_.find('\\') + 1);
+        std::thread vandal([&] {
+            // Bounded: at most 2000 damages, one every 5 ms while the attack lasts.
+            for (int i = 0; i < 2000 && attacking.load(); ++i) {
+                const int fd = ::open(shmPath.c_str(), O_RDWR | O_CLOEXEC);
+                if (fd >= 0) {
+                    if (i % 2 == 0) {
+                        [[maybe_unused]] const int r = ::ftruncate(fd, (i * 37) % 3000);
+                    } else {
+                        const char junk[16] = {'\x7f', 'j', 'u', 'n', 'k', 0, 0, 0, 1, 2, 3, 4};
+                        [[maybe_unused]] const ssize_t w = ::pwrite(fd, junk, sizeof junk, 0);
+                    }
+                    ::close(fd);
+                    ++repairsMade;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::atomic<int> answered{0};
+        const auto client = [&](int speed) {
+            for (int i = 0; i < 5000 && attacking.load(); ++i) {
+                auto c = core::RemoteSettingClient::Open(blockName_);
+                core::RemoteSettingFrame base{};
+                if (!c || !c->LockRequests(200) || !c->ReadCurrent(base)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                core::RemoteSettingPayload request = base.payload;
+                request.body.BODY_AMSD_SPEED = speed + i % 10;
+                const core::RemoteSettingFrame sent = c->SendRequest(base, request);
+                for (int w = 0; w < 100 && attacking.load(); ++w) {
+                    if (c->CheckAck(sent) != core::RemoteSettingClient::AckState::Pending) {
+                        ++answered;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            }
+        };
+        std::thread first(client, 100);
+        std::thread second(client, 140);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        attacked = framesIn(5);
+        attacking = false;
+        vandal.join();
+        first.join();
+        second.join();
+        requestsAnswered = answered.load();
+    }
+    console->Signal(SIGTERM);
+    ending = true;
+    const int status = console->Wait(30);
+    reader.join();
+    ::close(out[0]);
+    ASSERT_TRUE(driving) << printed;
+    EXPECT_EQ(status, 0) << Tail(printed, 3000);
+    std::printf(
+        "frames in 5 s: %.0f normal, %.0f under attack (%.1f %%); %d damages, %d requests "
+        "answered\n",
+        normal, attacked, normal > 0 ? 100.0 * attacked / normal : 0.0, repairsMade,
+        requestsAnswered);
+    EXPECT_GT(repairsMade, 100);
+    EXPECT_GE(attacked, 0.8 * normal) << Tail(printed, 3000);
 }
 
 TEST_F(ConsoleE2E, CrashLeavesNothingThatBlocksTheNextStart) {

@@ -64,15 +64,19 @@ inline int FreeUdpPort() {
 /// A child process; killed (SIGKILL) and reaped when destroyed unless it ended before.
 class Child {
   public:
+    /// `outputFd`, when given, receives standard output and error instead of `output` (a pipe
+    /// the test reads itself).
     Child(const std::vector<std::string>& argv, const fs::path& output,
-          const std::vector<std::string>& env = {}) {
+          const std::vector<std::string>& env = {}, int outputFd = -1) {
         int in[2];
         if (::pipe2(in, O_CLOEXEC) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], STDIN_FILENO);
-            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = outputFd >= 0
+                                ? outputFd
+                                : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
             for (const auto& e : env)

@@ -6,6 +6,7 @@
 #include "core/motion_limits.h"
 #include "core/remote_request_check.h"
 #include "core/status_messages.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/text.h"
@@ -430,10 +431,21 @@ GameSession::TickResult GameSession::TickPhysics(const BoardInfo& board, bool fo
     payload_.game = setting.game;
     remote_.Publish(payload_, full);
     if (remote_.repairs() != reportedRepairs_) {
-        reportedRepairs_ = remote_.repairs();
-        Notice(
-            "the remote-setting block was truncated or its header overwritten by another "
-            "program; restored");
+        // A program that keeps damaging the block would otherwise get a line on every tick:
+        // the first repair is told at once, later ones counted and told every few seconds.
+        const std::uint64_t now = platform::NowMs();
+        if (repairNoticeMs_ == 0 || now - repairNoticeMs_ >= kRepairNoticeEveryMs) {
+            const int repairs = remote_.repairs();
+            const int count = repairs > reportedRepairs_ ? repairs - reportedRepairs_ : repairs;
+            reportedRepairs_ = repairs;
+            repairNoticeMs_ = now == 0 ? 1 : now;
+            std::string text =
+                "the remote-setting block was truncated or its header overwritten by another "
+                "program; restored";
+            if (count > 1)
+                text += " (" + std::to_string(count) + " times since the last notice)";
+            Notice(text);
+        }
     }
 
     if (!failed)

@@ -533,6 +533,15 @@ RunEndSummary RunMachine::End() {
         const bool accepted = SendToRest();
         summary.centred = accepted;
         summary.centringFailed = !accepted;
+        // The exit line names the axes left at a park position rather than centred.
+        SentTargets sent{};
+        if (accepted && engine_.GetSentTargetsControlMiconEX(&sent) == 1) {
+            for (std::size_t k = 0; k < env_.park.size() && k < std::size(sent.axis); ++k) {
+                if (env_.park[k] >= 0 && sent.axis[k].known != 0 &&
+                    sent.axis[k].target == env_.park[k])
+                    summary.parkedAxes |= 1u << k;
+            }
+        }
     }
     // The addon gives back its socket or mapping: the game may quit while the run is stopped,
     // and the next run must not read a source that belonged to the old game.

@@ -563,35 +563,70 @@ TEST_F(SerialTcpTest, EndSaysWhatItDidToTheRig) {
         EXPECT_EQ(end.centred, c.centred);
         EXPECT_EQ(end.centringFailed, c.centringFailed);
         EXPECT_EQ(end.addonFinalised, c.addonFinalised);
+        EXPECT_EQ(end.parkedAxes, 0u) << "no park positions: nothing parked";
         EXPECT_FALSE(end.blockRemoved) << "the block belongs to the process operation";
     }
+}
+
+// With a park position the run ends there, and the exit line says so instead of "centred".
+TEST_F(SerialTcpTest, EndNamesTheAxesItLeftAtTheirParkPositions) {
+    park_[1] = 600;  // axis 2; axis 1 has none
+    engine_.hasLayout = true;
+    engine_.layout = layout_;
+    StartRun(Serial());
+    ASSERT_TRUE(RunUntilState(kRunGameSearch, 8000));
+    const RunEndSummary end = machine_->End();
+    EXPECT_TRUE(end.centred);
+    EXPECT_EQ(end.parkedAxes, 0b10u);
+    EXPECT_EQ(DescribeRunEnd(end),
+              "actuators parked (axis 2 at its park position, the others centred), link closed, "
+              "no remote-setting block to remove");
 }
 
 TEST(RunEndSummaryTest, TheStopLineSaysWhatWasDone) {
     RunEndSummary none;
     EXPECT_EQ(DescribeRunEnd(none),
-              "no run was going (nothing to centre or close), no remote-setting block to remove");
+              "no run was going (actuators not moved, nothing to close), no remote-setting block "
+              "to remove");
     RunEndSummary noLink;
     noLink.ran = true;
     noLink.blockRemoved = true;
     EXPECT_EQ(DescribeRunEnd(noLink),
-              "no link was open (actuators not centred), remote-setting block removed");
+              "actuators not moved (no link was open), remote-setting block removed");
     RunEndSummary silent = noLink;
     silent.linkOpen = true;
     EXPECT_EQ(DescribeRunEnd(silent),
-              "the board had not answered (actuators not centred), link closed, remote-setting "
+              "actuators not moved (the board had not answered), link closed, remote-setting "
               "block removed");
     RunEndSummary refused = silent;
     refused.boardAnswered = true;
     refused.centringFailed = true;
     EXPECT_EQ(DescribeRunEnd(refused),
-              "centring the actuators failed, link closed, remote-setting block removed");
+              "actuators not moved (the link refused the return to centre), link closed, "
+              "remote-setting block removed");
     RunEndSummary full = silent;
     full.boardAnswered = true;
     full.centred = true;
     full.addonFinalised = true;
     EXPECT_EQ(DescribeRunEnd(full),
               "actuators centred, link closed, game addon released, remote-setting block removed");
+    // Where the rest left the axes with a park position.
+    const struct {
+        std::uint32_t parked;
+        const char* text;
+    } parks[] = {
+        {0b1u, "actuators parked (axis 1 at its park position, the others centred)"},
+        {0b10011u,
+         "actuators parked (axes 1, 2 and 5 at their park positions, the others centred)"},
+        {0xFFu, "actuators parked (every axis at its park position)"},
+    };
+    for (const auto& p : parks) {
+        RunEndSummary parked = full;
+        parked.parkedAxes = p.parked;
+        EXPECT_EQ(DescribeRunEnd(parked), std::string(p.text) +
+                                              ", link closed, game addon released, "
+                                              "remote-setting block removed");
+    }
 }
 
 TEST_F(SerialTcpTest, InternalOutputFollowsItsInterval) {
@@ -1099,13 +1134,16 @@ TEST_F(RemoteChangeTest, BlockTruncatedScribbledOrReplacedWhileRunning) {
         RunFor(50);
         EXPECT_GT(engine_.sends, sends);
         EXPECT_EQ(other->CurrentSize(), kRemoteBlockSize);
-        EXPECT_TRUE(Noticed("restored"));
+        // Told at once the first time; a program that keeps at it is not told on every tick.
+        EXPECT_EQ(Noticed("restored"), size == 0);
         auto client = RemoteSettingClient::Open(remote_->name());
         ASSERT_TRUE(client);
         RemoteSettingFrame f{};
         ASSERT_TRUE(client->ReadCurrent(f));
         EXPECT_EQ(platform::FixedView(f.payload.gameKey), key_);
     }
+    RunFor(5000);
+    EXPECT_TRUE(Noticed("restored (2 times since the last notice)")) << "counted, told later";
     const uint8_t garbage[8] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88};
     ASSERT_TRUE(other->WriteAt(0, garbage, sizeof garbage));
     EXPECT_FALSE(RemoteSettingClient::Open(remote_->name()));

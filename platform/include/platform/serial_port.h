@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,15 +25,26 @@ class SerialPort {
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
+    /// Longest wait of a drain beyond the wire time of the bytes queued when it starts: a
+    /// device that sends nothing for this long has stopped (the TCP link's send time-out).
+    static constexpr int kDrainTimeoutMs = 500;
+
     /// Writes up to `size` bytes, waiting at most `timeoutMs` for the device to take them.
     /// Returns the number written (less than `size` on time-out), or -1 on error. After a
     /// complete write the output is drained to the wire unless `drain` is false (the caller
-    /// then watches OutputQueued() itself instead of waiting).
+    /// then watches OutputQueued() itself instead of waiting); a drain that does not end
+    /// within kDrainTimeoutMs is an error (-1).
     int Write(const void* data, size_t size, int timeoutMs, bool drain = true);
 
     /// Waits until every byte written so far is on the wire (what Write does after a complete
-    /// write unless told not to). Safe while another thread writes or reads the same port.
-    void Drain();
+    /// write unless told not to), at most `timeoutMs` longer than those bytes need at the
+    /// line rate. False when the device did not send them in that time. Safe while another
+    /// thread writes or reads the same port.
+    bool Drain(int timeoutMs = kDrainTimeoutMs);
+
+    /// Discards what was written but not sent yet, e.g. the rest of a frame cut short, so that
+    /// closing neither waits for it nor sends it later.
+    void DiscardOutput();
 
     /// Bytes written but not yet sent by the driver (TIOCOUTQ); 0 when the driver does not say
     /// (pseudo-terminals always report 0).
@@ -58,6 +70,12 @@ class SerialPort {
     int fd_ = -1;
     std::string path_;
 };
+
+/// The waiting rule of SerialPort::Drain, on its own so that it can be checked without a
+/// device whose output stalls. `queued` reports the bytes the driver still holds; between looks
+/// it sleeps about the time they need on the wire at `baud` (at least 1 ms). True once none are
+/// left; false when `timeoutMs` more than the first look's bytes need on the wire has passed.
+bool WaitUntilOutputSent(const std::function<int()>& queued, int baud, int timeoutMs);
 
 /// Serial devices a controller may be on, in port-number order: ttyACM* and ttyUSB* first,
 /// then ttyS* that are backed by a real UART, each group sorted by number. The environment

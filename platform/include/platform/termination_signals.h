@@ -5,11 +5,12 @@
 
 namespace platform {
 
-/// Turns every request to end the program - Ctrl-C (SIGINT), a termination request (SIGTERM)
-/// and the hang-up a terminal or SSH session sends when it closes (SIGHUP) - into one stop
-/// request that the main loop sees, so each of them ends the program the same orderly way:
-/// actuators centred, links closed, shared blocks removed. While installed, a write to a closed
-/// pipe or terminal fails with an error instead of killing the process (SIGPIPE is ignored).
+/// Turns every request to end the program - Ctrl-C (SIGINT), a termination request (SIGTERM),
+/// the hang-up a terminal or SSH session sends when it closes (SIGHUP) and the quit key
+/// Ctrl-backslash (SIGQUIT) - into one stop request that the main loop sees, so each of them ends
+/// the program the same orderly way: actuators centred, links closed, shared blocks removed. While
+/// installed, a write to a closed pipe or terminal fails with an error instead of killing the
+/// process (SIGPIPE is ignored).
 ///
 /// One instance per process at a time; destroying it restores the handling that was in place
 /// before. Install it before starting threads that must not see the signals' default action.

@@ -122,6 +122,10 @@ class GameSession {
     /// settings are applied afresh.
     bool saveFailed_ = false;
     int reportedRepairs_ = 0;
+    /// When the last notice about a repaired remote-setting block went out; 0 = none yet.
+    std::uint64_t repairNoticeMs_ = 0;
+    /// Repairs of a block another program keeps damaging are told at most this often.
+    static constexpr std::uint64_t kRepairNoticeEveryMs = 5000;
     SettingsSaver saver_;
 
     // Per-tick records, kept here so a tick needs no allocation.
