@@ -37,8 +37,8 @@ constexpr double kG = 9.80665;
 // | localVelX/Y/Z         | 100 m/s^2 + 6/s x speed   | the car's own acceleration (< 6 g)     |
 // |                       |                           | plus the turning of its frame in a     |
 // |                       |                           | spin (yaw rate x speed)                |
-// | wheel rotations       | 10 000 per s              | a wheel locking from 300 km/h within   |
-// |                       | (km/h/s or rad/s^2)       | 50 ms: 6000 km/h/s                     |
+// | wheel rotations       | 20 000 per s              | a wheel locking from 300 km/h between  |
+// |                       | (km/h/s or rad/s^2)       | two samples of a 60 Hz game (17 ms)    |
 //
 // Values that no adapter of this suite fills (heave, world position, time stamp, turn terms)
 // and values that move no actuator (pedals, steering, the vehicle status) are not compared.
@@ -54,10 +54,10 @@ constexpr ChangeLimit kLimits[] = {
     RIG_CHANGE(motion.localVelX, 100.0, 6.0, false),
     RIG_CHANGE(motion.localVelY, 100.0, 6.0, false),
     RIG_CHANGE(motion.localVelZ, 100.0, 6.0, false),
-    RIG_CHANGE(motion.wheelRotFL, 10000.0, 0.0, false),
-    RIG_CHANGE(motion.wheelRotFR, 10000.0, 0.0, false),
-    RIG_CHANGE(motion.wheelRotRL, 10000.0, 0.0, false),
-    RIG_CHANGE(motion.wheelRotRR, 10000.0, 0.0, false),
+    RIG_CHANGE(motion.wheelRotFL, 20000.0, 0.0, false),
+    RIG_CHANGE(motion.wheelRotFR, 20000.0, 0.0, false),
+    RIG_CHANGE(motion.wheelRotRL, 20000.0, 0.0, false),
+    RIG_CHANGE(motion.wheelRotRR, 20000.0, 0.0, false),
 };
 
 #undef RIG_CHANGE
@@ -102,30 +102,44 @@ const ChangeLimit* SampleChangeGate::FirstImpossibleChange(const PhysicsData& fr
 }
 
 bool SampleChangeGate::Admit(const PhysicsData& sample, std::uint64_t nowMs) {
-    refusedBy_ =
-        hasAnchor_ ? FirstImpossibleChange(anchor_, sample, Credited(anchorMs_, nowMs)) : nullptr;
-    // The first sample of a run has nothing to be compared with and is let through: the
-    // engine fills its averages over many samples before it moves anything, and a wrong first
-    // anchor goes stale like any other.
-    bool pass = !hasAnchor_ || refusedBy_ == nullptr;
-    // A new anchor only once the old one has gone stale: while the stream it came from goes
-    // on, garbage that agrees with itself cannot take over.
-    const bool stale = nowMs - anchorMs_ >= kStaleAnchorMs;
-    if (!pass && stale && hasCandidate_) {
-        pass = FirstImpossibleChange(candidate_, sample, Credited(candidateMs_, nowMs)) == nullptr;
-    }
-    if (!pass) {
-        candidate_ = sample;
-        candidateMs_ = nowMs;
-        hasCandidate_ = true;
-        return false;
-    }
     refusedBy_ = nullptr;
+    if (!hasAnchor_) {
+        // The first sample of a run has nothing to be compared with. It is let through (the
+        // engine fills its averages over many samples before it moves anything) but is not
+        // trusted until the very next sample agrees with it: garbage that came first cannot
+        // hold the anchor against the real stream.
+        Anchor(sample, nowMs, false);
+        return true;
+    }
+    refusedBy_ = FirstImpossibleChange(anchor_, sample, Credited(anchorMs_, nowMs));
+    const bool follows = !hasCandidate_;  // nothing was refused since the anchor
+    if (refusedBy_ == nullptr && (anchorConfirmed_ || follows)) {
+        Anchor(sample, nowMs, true);
+        return true;
+    }
+    // A new anchor only once the old one has gone stale (or was never confirmed): while the
+    // stream it came from goes on, garbage that agrees with itself cannot take over.
+    const bool stale = !anchorConfirmed_ || nowMs - anchorMs_ >= kStaleAnchorMs;
+    if (stale && hasCandidate_ &&
+        FirstImpossibleChange(candidate_, sample, Credited(candidateMs_, nowMs)) == nullptr) {
+        refusedBy_ = nullptr;
+        Anchor(sample, nowMs, true);
+        return true;
+    }
+    if (refusedBy_ == nullptr)
+        refusedBy_ = &kLimits[0];  // agrees only with an anchor that never was confirmed
+    candidate_ = sample;
+    candidateMs_ = nowMs;
+    hasCandidate_ = true;
+    return false;
+}
+
+void SampleChangeGate::Anchor(const PhysicsData& sample, std::uint64_t nowMs, bool confirmed) {
     anchor_ = sample;
     anchorMs_ = nowMs;
     hasAnchor_ = true;
+    anchorConfirmed_ = confirmed;
     hasCandidate_ = false;
-    return true;
 }
 
 void SampleChangeGate::Reset() {

@@ -15,7 +15,8 @@
 /// the gate takes a new anchor from two consecutive samples that agree with each other within
 /// the limits: a real stream agrees with itself from sample to sample, garbage whose sign flips
 /// from datagram to datagram never does. The first sample of a run has nothing to be compared
-/// with and becomes the first anchor.
+/// with: it is let through, but it holds the anchor only when the very next sample agrees with
+/// it, so garbage that happened to come first cannot keep the real stream out.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,9 @@ class SampleChangeGate {
     /// Forgets the anchor and the candidate (a new game run starts).
     void Reset();
 
-    /// The limit the last refused sample broke against the anchor; null when the last sample
-    /// was let through.
+    /// The limit the last refused sample broke against the anchor (the first one when it only
+    /// agreed with an anchor that never was confirmed); null when the last sample was let
+    /// through.
     const ChangeLimit* refusedBy() const { return refusedBy_; }
 
     /// The first value of `to` that moved beyond its limit from `from` in `elapsedMs`, or null.
@@ -65,9 +67,12 @@ class SampleChangeGate {
                                                     std::uint64_t elapsedMs);
 
   private:
+    void Anchor(const PhysicsData& sample, std::uint64_t nowMs, bool confirmed);
+
     PhysicsData anchor_{};
     std::uint64_t anchorMs_ = 0;
     bool hasAnchor_ = false;
+    bool anchorConfirmed_ = false;  ///< a sample right after it agreed with it
     PhysicsData candidate_{};
     std::uint64_t candidateMs_ = 0;
     bool hasCandidate_ = false;
