@@ -11,6 +11,7 @@
 #include "ac_decoder.h"
 #include "addon_description.h"
 #include "addon_export.h"
+#include "sample_change_gate.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
 
@@ -91,10 +92,13 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (!statics.Fill(kStaticName) || !physics.Fill(kPhysicsName) || !graphics.Fill(kGraphicsName))
         return 0;
     const auto now = static_cast<std::uint32_t>(platform::NowMs());
-    if (!addon::ac::DecodePages(physics.View(), graphics.View(), statics.View(), now, gPit,
-                                *data)) {
+    // The pit reference is kept only when the sample is handed on.
+    addon::ac::PitState pit = gPit;
+    if (!addon::ac::DecodePages(physics.View(), graphics.View(), statics.View(), now, pit, *data) ||
+        !addon::SampleChangeIsPossible(*data)) {
         addon::ClearSample(*data);
         return 0;
     }
+    gPit = pit;
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "sample_change_gate.h"
 #include "sample_rules.h"
 
 namespace addon {
@@ -124,6 +125,13 @@ void FinishRefusalReport() {
                      static_cast<unsigned long long>(gRefused));
     }
     gRefused = 0;
+    if (RefusedChanges() != 0) {
+        std::fprintf(stderr,
+                     "telemetry adapter: %llu samples refused during this run for changing "
+                     "faster than a car can\n",
+                     static_cast<unsigned long long>(RefusedChanges()));
+    }
+    ResetSampleChangeGate();
 }
 
 }  // namespace addon

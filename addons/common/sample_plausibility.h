@@ -40,6 +40,8 @@ std::uint64_t RefusedSamples();
 
 /// Ends a run of the adapter: writes one stderr line with the number of samples refused during
 /// the run when there were any, and starts the count again (the next refusal is reported anew).
+/// The change gate's run ends with it (its count is reported the same way, its anchor
+/// forgotten; see sample_change_gate.h).
 void FinishRefusalReport();
 
 }  // namespace addon

@@ -8,6 +8,7 @@
 #include <ormcs/physics_data.h>
 #include <platform/shared_memory.h>
 
+#include "sample_change_gate.h"
 #include "sample_rules.h"
 
 namespace addon {
@@ -18,8 +19,9 @@ inline int SharedBlockPresent(const char* name) {
 }
 
 /// Clears @p data, opens the block @p name and hands it to `decode(const SharedMemory&,
-/// PhysicsData&)`, which copies out what it reads. 1 when it accepted a sample; 0 with @p data
-/// cleared when @p data is null, the block is missing or the sample is refused.
+/// PhysicsData&)`, which copies out what it reads. 1 when it accepted a sample and the change
+/// gate let it through (SampleChangeIsPossible()); 0 with @p data cleared when @p data is null,
+/// the block is missing or the sample is refused.
 ///
 /// Read-only, and copied rather than mapped: the block is the game's, nothing is ever written
 /// back, and a game that quits and starts again makes a new one. A block cut short meanwhile
@@ -32,7 +34,7 @@ int ReadSharedBlockSample(const char* name, PhysicsData* data, Decode&& decode) 
     const auto block = platform::SharedMemory::OpenForCopy(name);
     if (!block)
         return 0;
-    if (!decode(*block, *data)) {
+    if (!decode(*block, *data) || !SampleChangeIsPossible(*data)) {
         ClearSample(*data);
         return 0;
     }

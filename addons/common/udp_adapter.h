@@ -10,6 +10,7 @@
 #include <ormcs/setting_data.h>
 
 #include "byte_reader.h"
+#include "sample_change_gate.h"
 #include "sample_rules.h"
 #include "udp_server.h"
 
@@ -20,9 +21,12 @@ namespace addon {
 /// failure.
 int OpenGamePort(CUDPServer& server, const GameSetting& game);
 
-/// Reads up to `maxDatagrams` datagrams until `decode(ByteView, PhysicsData&)` accepts one.
-/// 1 when one was decoded into `data`; 0 after a time-out, a receive failure or when none was
-/// accepted, with `data` cleared (a rejected datagram may have written part of it).
+/// Reads up to `maxDatagrams` datagrams until `decode(ByteView, PhysicsData&)` accepts one whose
+/// sample the change gate lets through (SampleChangeIsPossible()). 1 when one was decoded into
+/// `data`; 0 after a time-out, a receive failure or when none was accepted, with `data` cleared
+/// (a rejected datagram may have written part of it). State that a decoder keeps between
+/// datagrams must be committed by the caller only after a 1: the last datagram decoded is then
+/// the one handed on.
 template <typename Decode>
 int ReceiveSample(CUDPServer& server, int maxDatagrams, PhysicsData& data, Decode&& decode) {
     // Some frame formats read scalars in place: keep every frame aligned for them.
@@ -32,7 +36,8 @@ int ReceiveSample(CUDPServer& server, int maxDatagrams, PhysicsData& data, Decod
         int length = 0;
         if (!server.receive(buffer, length) || length <= 0)
             return 0;
-        if (decode(ByteView(buffer, static_cast<std::size_t>(length)), data))
+        if (decode(ByteView(buffer, static_cast<std::size_t>(length)), data) &&
+            SampleChangeIsPossible(data))
             return 1;
     }
     ClearSample(data);

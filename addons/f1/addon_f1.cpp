@@ -35,10 +35,17 @@ void Initialize() {
 
 int Receive(addon::CUDPServer& server, const char16_t* exeName, PhysicsData& data) {
     const addon::f1::GameRules rules = addon::f1::RulesForExe(exeName);
-    return addon::ReceiveSample(server, kDatagramsPerPoll, data,
-                                [&rules](addon::ByteView bytes, PhysicsData& out) {
-                                    return addon::f1::DecodeDatagram(bytes, rules, gLap, out);
-                                });
+    // Each datagram is decoded against the kept bookkeeping; only the one handed on (the last
+    // decoded when a sample is returned) keeps its bookkeeping: a refused one changes nothing.
+    addon::f1::LapState decoded = gLap;
+    const int got = addon::ReceiveSample(
+        server, kDatagramsPerPoll, data, [&](addon::ByteView bytes, PhysicsData& out) {
+            decoded = gLap;
+            return addon::f1::DecodeDatagram(bytes, rules, decoded, out);
+        });
+    if (got == 1)
+        gLap = decoded;
+    return got;
 }
 
 }  // namespace

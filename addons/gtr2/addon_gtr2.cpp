@@ -14,6 +14,7 @@
 #include "addon_export.h"
 #include "factory_settings.h"
 #include "gtr2_decoder.h"
+#include "sample_change_gate.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
 
@@ -128,6 +129,7 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     } else if (gState.processReady) {
         ok = gtr2::ReadVehicleSample(ReaderFor(gState.pid), gState.table, gState.playerName, *data);
     }
+    ok = ok && addon::SampleChangeIsPossible(*data);
     if (!ok)
         addon::ClearSample(*data);
     return ok ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "addon_export.h"
 #include "factory_settings.h"
 #include "iracing_memory.h"
+#include "sample_change_gate.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
 
@@ -230,7 +231,7 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     s.bestLapTime = Float(kBestLapTime);
     s.lapTimeS1 = s.lapTimeS2 = s.bestLapTimeS1 = s.bestLapTimeS2 = -1.0;
     s.revLimit = s.runningTime = -1.0;
-    if (!addon::SampleIsUsable(*data)) {
+    if (!addon::SampleIsUsable(*data) || !addon::SampleChangeIsPossible(*data)) {
         addon::ClearSample(*data);
         return 0;
     }

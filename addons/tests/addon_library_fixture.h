@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <ormcs_addon/addon_functions.h>
 #include <platform/dynamic_library.h>
+
+#include "sample_change_gate.h"
 
 namespace addon_test {
 
@@ -22,6 +26,14 @@ struct LoadedAddon {
     std::unique_ptr<platform::DynamicLibrary> library;
     AddonFunctions fn;
 };
+
+/// Waits as long as the adapters' change gate credits at most between two samples: a test sample
+/// that differs from the previous one as no car could within milliseconds (a decoding check's
+/// round numbers) is then let through, as it would be after that time on a track.
+inline void LetTheChangeGateCreditItsLongest() {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(addon::SampleChangeGate::kMaxCreditMs + 5));
+}
 
 /// Loads `path` and applies the host's check. Empty `library` when the check fails.
 inline LoadedAddon LoadAddon(const std::string& path) {

@@ -91,6 +91,7 @@ TEST(KrpMxbAddon, SamplesFromThePluginsBlock) {
         std::memcpy(game + 12, &gear, 4);
         const auto record = ormmap::ConvertTelemetry(ormmap::Game::KartRacingPro, game);
         ASSERT_TRUE(ormmap::PublishRecord(block.bytes(), record));
+        addon_test::LetTheChangeGateCreditItsLongest();
         ASSERT_EQ(Poll(a.fn, out), 1);
         EXPECT_EQ(std::memcmp(&out, &record.sample, sizeof out), 0);
         EXPECT_NEAR(out.motion.pitch, -0.17453, 5e-6);

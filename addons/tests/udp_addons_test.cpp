@@ -92,6 +92,7 @@ TEST(UdpAddons, F1ThroughTheExports) {
     // Over 2048 bytes: the receive fails and the poll gives nothing; the next one is fine.
     f1.Send(std::vector<uint8_t>(3000, 0x11));
     EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
+    addon_test::LetTheChangeGateCreditItsLongest();
     f1.Send(F1Packet2020(0, 0.25f));
     ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
     EXPECT_EQ(out.motion.yaw, 0.25);
@@ -100,6 +101,7 @@ TEST(UdpAddons, F1ThroughTheExports) {
     for (int i = 0; i < 10; ++i)
         f1.Send(std::vector<uint8_t>(static_cast<std::size_t>(i + 1), 7));
     f1.Send(F1Packet2020(0, 0.125f));
+    addon_test::LetTheChangeGateCreditItsLongest();
     EXPECT_EQ(f1.Poll(u"f1_2020.exe", out), 0);
     const PhysicsData zero{};
     EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);
@@ -217,6 +219,7 @@ TEST(UdpAddons, KartKraftFrames) {
     kartkraft_wire::FrameBuilder withMotion(b);
     withMotion.add_motion(motion);
     b.Finish(withMotion.Finish());
+    addon_test::LetTheChangeGateCreditItsLongest();
     kart.Send(std::vector<uint8_t>(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize()));
     ASSERT_EQ(kart.Poll(u"project_k.exe", out), 1);
     EXPECT_DOUBLE_EQ(out.motion.pitch, 0.0174444444 * 10.0);
