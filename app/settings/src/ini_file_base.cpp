@@ -46,7 +46,32 @@ struct SetArgs {
     std::string section, key, value;
 };
 
+/// The log reads are noted into; guarded by SettingsLock().
+KeyReadLog* gKeyReadLog = nullptr;
+
 }  // namespace
+
+KeyReadLog::KeyReadLog() {
+    std::lock_guard<std::recursive_mutex> lock(SettingsLock());
+    gKeyReadLog = this;
+}
+
+KeyReadLog::~KeyReadLog() {
+    std::lock_guard<std::recursive_mutex> lock(SettingsLock());
+    if (gKeyReadLog == this)
+        gKeyReadLog = nullptr;
+}
+
+std::vector<KeyReadLog::Read> KeyReadLog::reads() const {
+    std::lock_guard<std::recursive_mutex> lock(SettingsLock());
+    return reads_;
+}
+
+void CIniFileBase::NoteRead(const char16_t* section, const char16_t* key,
+                            KeyReadLog::Kind kind) const {
+    if (gKeyReadLog != nullptr)
+        gKeyReadLog->reads_.push_back({m_path, Utf8(section), Utf8(key), kind});
+}
 
 std::string EncodeStructValue(const void* data, size_t size) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -166,6 +191,7 @@ bool CIniFileBase::ReadRaw(const char16_t* section, const char16_t* key, std::u1
     if (section == nullptr || key == nullptr)
         return false;
     std::lock_guard<std::recursive_mutex> lock(SettingsLock());
+    NoteRead(section, key, KeyReadLog::Kind::Text);
     Refresh();
     auto value = m_doc->Find(Utf8(section), Utf8(key));
     if (!value)
@@ -178,6 +204,7 @@ int CIniFileBase::ReadInt(const char16_t* section, const char16_t* key, int def,
     if (section == nullptr || key == nullptr || out == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(SettingsLock());
+    NoteRead(section, key, KeyReadLog::Kind::Int);
     Refresh();
     // The profile rule: an absent key and a present but empty value both give the default, so
     // reading with two different defaults tells whether there is a number to read.
@@ -271,6 +298,7 @@ int CIniFileBase::ReadStruct(const char16_t* section, const char16_t* key, void*
     if (section == nullptr || key == nullptr || data == nullptr)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(SettingsLock());
+    NoteRead(section, key, KeyReadLog::Kind::Struct);
     Refresh();
     auto value = m_doc->Find(Utf8(section), Utf8(key));
     return value && DecodeStructValue(*value, data, size) ? 1 : 0;

@@ -32,22 +32,23 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-std::vector<std::string> KnownKeyNames(std::string_view section) {
-    std::vector<std::string> names;
-    for (const KeyDef& k : SettingIniKeys()) {
-        if (platform::LowerKey(k.section) != platform::LowerKey(section))
-            continue;
-        names.push_back(k.familyCount > 0 ? std::string(k.name) + std::to_string(k.familyFirst)
-                                          : std::string(k.name));
-    }
-    return names;
-}
-
 bool IsFixed(std::string_view section) {
     for (auto s : FixedSettingSections())
         if (platform::LowerKey(s) == platform::LowerKey(section))
             return true;
     return false;
+}
+
+std::vector<std::string> KnownKeyNames(std::string_view section) {
+    const std::string_view tableSection = IsFixed(section) ? section : kGameSectionName;
+    std::vector<std::string> names;
+    for (const KeyDef& k : SettingIniKeys()) {
+        if (platform::LowerKey(k.section) != platform::LowerKey(tableSection))
+            continue;
+        names.push_back(k.familyCount > 0 ? std::string(k.name) + std::to_string(k.familyFirst)
+                                          : std::string(k.name));
+    }
+    return names;
 }
 
 bool LooksPlainDecimal(std::string_view v) {
@@ -112,12 +113,10 @@ std::vector<std::string> CheckSettingDocument(const IniDocument& doc) {
         }
         const KeyDef* def = FindKeyDef(e.section, e.key);
         if (def == nullptr) {
-            // Per-game sections hold keys this table does not list; only fixed ones are checked.
-            if (IsFixed(e.section)) {
-                std::string near = NearestName(e.key, KnownKeyNames(e.section));
-                warnings.push_back(Where(e) + " is not a known key and is ignored" +
-                                   (near.empty() ? "" : ": did you mean " + near + "?"));
-            }
+            // The table lists every key the loaders read, per-game ones included.
+            std::string near = NearestName(e.key, KnownKeyNames(e.section));
+            warnings.push_back(Where(e) + " is not a known key and is ignored" +
+                               (near.empty() ? "" : ": did you mean " + near + "?"));
             continue;
         }
         if (e.value.empty())

@@ -2,6 +2,7 @@
 
 #include "settings/ini_file_base.h"
 
+#include <ormcs/setting_data.h>
 #include <platform/text.h>
 
 #include <array>
@@ -35,6 +36,12 @@ constexpr KeyDef Family(std::string_view s, std::string_view n, int first, int c
 }
 constexpr KeyDef Dbl(std::string_view n, std::string_view d, std::string_view meaning) {
     return {kGame, n, 0, 0, E::Double, false, 0, 0, d, "factor", meaning};
+}
+/// A per-gear family of the shift-shock group: as many keys as the record has gears, numbered
+/// from 1 as the motion reader numbers them.
+constexpr KeyDef GearFamily(std::string_view n, KeyEncoding e, std::string_view d,
+                            std::string_view unit, std::string_view meaning) {
+    return {kGame, n, 1, kShiftShockGears, e, false, 0, 0, d, unit, meaning};
 }
 
 constexpr KeyDef kKeys[] = {
@@ -91,6 +98,8 @@ constexpr KeyDef kKeys[] = {
     Family(kAct, "INF_TYPE_", 0, 33, false, 0, 0, "N", "",
            "function code of slot N (its own number)"),
     {kGame, "GAME_USER", 0, 0, E::String, false, 0, 0, "", "", "user name sent to the game"},
+    {kGame, "GAME_PW", 0, 0, E::String, false, 0, 0, "", "",
+     "management password; a master password enables the driving-time limit"},
     Int(kGame, "GAME_PORT", 0, 65535, "per game", "", "UDP port the game sends telemetry to"),
     Int(kGame, "GAME_USE_PORT_S", 0, 1, "per game", "", "1 forwards telemetry to GAME_PORT_S"),
     Int(kGame, "GAME_PORT_S", 0, 65535, "per game", "", "UDP port telemetry is forwarded to"),
@@ -139,6 +148,9 @@ constexpr KeyDef kKeys[] = {
     Dbl("BODYBASE_MULTI_9", "per game", "body base vehicle rotation (front movement) rate"),
     AnyInt(kGame, "GAME_D_TIME", "per game", "s",
            "driving-time limit: Escape is pressed once the run time passes it; 0 = none"),
+    AnyInt(kGame, "SHIFTSHOCK_VALID", "0", "", "shift shock: any value but 0 turns it on"),
+    GearFamily("SHIFTSHOCK_RATE_", E::Double, "1", "factor", "shift-shock strength of gear N"),
+    GearFamily("SHIFTSHOCK_TIMER_", E::Int, "0", "ms", "shift-shock length of gear N"),
     Int(kSafety, "STOP_KEY", 0, 254, "19", "",
         "virtual-key number of the emergency-stop hot key (19 Pause/Break, 145 Scroll Lock, "
         "120 F9 ...); 0 = no hot key"),
@@ -342,8 +354,8 @@ std::string SettingsReferenceMarkdown() {
         "`rig-settings set f1_2020.exe.GAME_PORT=20777` sets a per-game key.\n\n"
         "Per-game sections are named after the game's process (`" +
         std::string(kGameSectionName) +
-        "` below); they hold more keys than listed here, which the\n"
-        "motion setting dialog edits.\n\n"
+        "` below). The table lists every key the program reads, so\n"
+        "`rig-settings check` names any other key as one the program ignores.\n\n"
         "A family `NAME_N` stands for the keys `NAME_first` to `NAME_last`.\n";
     std::string_view section;
     for (const KeyDef& k : kKeys) {

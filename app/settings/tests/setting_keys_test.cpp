@@ -4,7 +4,9 @@
 #include "settings/setting_keys.h"
 #include "settings/hardware_setting_files.h"
 #include "settings/ini_document.h"
+#include "settings/ini_file_motion.h"
 #include "settings/main_setting.h"
+#include "settings/rig_safety_setting.h"
 #include "settings/setting_check.h"
 #include "settings/setting_editor.h"
 #include "temp_folder.h"
@@ -71,6 +73,80 @@ TEST(SettingKeysTest, EveryKeyTheRecordsWriteIsKnownAndTheDefaultsPassTheCheck) 
     for (const auto& e : doc.Entries())
         EXPECT_NE(FindKeyDef(e.section, e.key), nullptr) << e.section << "." << e.key;
     EXPECT_TRUE(CheckSettingDocument(doc).empty());
+}
+
+// The readers themselves, not a list kept beside them: every key any loader of Setting.ini
+// asks for must be in the table, in the encoding the loader reads it with, or the editor
+// refuses it and lists it raw.
+TEST(SettingKeysTest, EveryKeyTheLoadersReadIsInTheTableWithTheEncodingTheyReadItIn) {
+    TempFolder folder;
+    KeyReadLog log;
+    CIniFileMainSetting main;
+    CIniFileComSetting com;
+    CIniFileActuatorSetting actuator;
+    CIniFileRigSafety safety;
+    CIniFileSetting game;
+    ASSERT_EQ(main.BuildPath(folder.path()), 1);
+    ASSERT_EQ(com.BuildPath(folder.path()), 1);
+    ASSERT_EQ(actuator.BuildPath(folder.path()), 1);
+    ASSERT_EQ(safety.BuildPath(folder.path()), 1);
+    ASSERT_EQ(game.BuildPath(folder.path()), 1);
+    MainSetting mainRecord{};
+    ComSetting comRecord{};
+    ActuatorSetting actuatorRecord{};
+    RigSafetySetting safetyRecord;
+    tagSETTING_DATA gameRecord{};
+    main.Load(&mainRecord);
+    com.Load(&comRecord);
+    actuator.Load(&actuatorRecord);
+    safety.Load(&safetyRecord);
+    ASSERT_EQ(game.Load(u"f1_2020.exe", &gameRecord, &gameRecord), 1);
+
+    const std::vector<KeyReadLog::Read> reads = log.reads();
+    ASSERT_GT(reads.size(), 300u);
+    for (const KeyReadLog::Read& r : reads) {
+        SCOPED_TRACE(r.section + "." + r.key);
+        const KeyDef* def = FindKeyDef(r.section, r.key);
+        ASSERT_NE(def, nullptr) << "read by the program but unknown to rig-settings";
+        switch (r.kind) {
+            case KeyReadLog::Kind::Int:
+                EXPECT_EQ(def->encoding, KeyEncoding::Int);
+                break;
+            case KeyReadLog::Kind::Text:
+                EXPECT_EQ(def->encoding, KeyEncoding::String);
+                break;
+            case KeyReadLog::Kind::Struct:
+                EXPECT_TRUE(def->encoding == KeyEncoding::Double ||
+                            def->encoding == KeyEncoding::Address);
+                break;
+        }
+    }
+}
+
+TEST(SettingKeysTest, ShiftShockKeysAreSetAndListedAsPlainValues) {
+    TempFolder folder;
+    const auto file = folder.path() / "Setting.ini";
+    ASSERT_EQ(SetPlainValue(file, "f1_2020.exe.SHIFTSHOCK_RATE_2=1.5"), "");
+    ASSERT_EQ(SetPlainValue(file, "f1_2020.exe.SHIFTSHOCK_TIMER_6=120"), "");
+    ASSERT_EQ(SetPlainValue(file, "f1_2020.exe.SHIFTSHOCK_VALID=1"), "");
+    EXPECT_NE(SetPlainValue(file, "f1_2020.exe.SHIFTSHOCK_RATE_7=1"), "");  // six gears
+    EXPECT_NE(SetPlainValue(file, "f1_2020.exe.SHIFTSHOCK_RATE_2=strong"), "");
+
+    IniDocument doc = IniDocument::Parse(ReadBytes(file));
+    const auto stored = doc.Find("f1_2020.exe", "SHIFTSHOCK_RATE_2");
+    ASSERT_TRUE(stored.has_value());
+    const KeyDef* rate = FindKeyDef("f1_2020.exe", "SHIFTSHOCK_RATE_2");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(DecodeStoredValue(*rate, *stored), "1.5");
+    EXPECT_TRUE(CheckSettingDocument(doc).empty());
+
+    CIniFileSetting game;
+    ASSERT_EQ(game.BuildPath(folder.path()), 1);
+    tagSETTING_DATA loaded{};
+    ASSERT_EQ(game.Load(u"f1_2020.exe", &loaded, &loaded), 1);
+    EXPECT_EQ(loaded.shiftShock.SHIFTSHOCK_RATE[1], 1.5);
+    EXPECT_EQ(loaded.shiftShock.SHIFTSHOCK_TIMER[5], 120);
+    EXPECT_EQ(loaded.shiftShock.SHIFTSHOCK_VALID, 1);
 }
 
 TEST(SettingKeysTest, SetRoundTripsEachEncodedKindThroughAUtf16FileKeepingForeignLines) {
@@ -170,6 +246,10 @@ TEST(SettingKeysTest, CheckNamesEveryHandEditingMistakeOnce) {
         {"[COM_SETING]\nTYPE=1\n", "section [COM_SETING] is not read: did you mean [COM_SETTING]?"},
         {"[COM_SETTING]\nTYPE=1\n[COM_SETTING]\nTYPE=0\n", "only the first is read"},
         {"[f1_2020.exe]\nSHIFTSHOCK_VALID=1\nGAME_PORT=20777\n", nullptr},
+        {"[f1_2020.exe]\nSHIFTSHOCK_RATE_2=1.5\n", "is written plainly but is stored encoded"},
+        {"[f1_2020.exe]\nSHIFTSHOCK_RATE_7=3FF00000000000003F\n",
+         "[f1_2020.exe] SHIFTSHOCK_RATE_7 is not a known key and is ignored"},
+        {"[f1_2020.exe]\nGAME_PROT=20777\n", "did you mean GAME_PORT?"},
         {"[MAIN_SETTING]\nUSE_LOGG=1\n", "did you mean USE_LOG?"},
         {"[MAIN_SETTING]\nUSE_LOG=1\nPLUGSETUPEXE=plugsetup\n", nullptr},
     };

@@ -60,7 +60,12 @@ int List(const std::string& path) {
     }
     for (const auto& e : doc->Entries()) {
         const KeyDef* def = FindKeyDef(e.section, e.key);
-        std::optional<std::string> plain = def ? DecodeStoredValue(*def, e.value) : e.value;
+        if (def == nullptr) {
+            std::printf("%s.%s=%s  (not read by the program)\n", e.section.c_str(), e.key.c_str(),
+                        e.value.c_str());
+            continue;
+        }
+        std::optional<std::string> plain = DecodeStoredValue(*def, e.value);
         std::printf("%s.%s=%s\n", e.section.c_str(), e.key.c_str(),
                     plain ? plain->c_str() : ("(unreadable: " + e.value + ")").c_str());
     }
@@ -74,16 +79,12 @@ int Get(const std::string& path, std::string_view name) {
     const KeyDef* def = FindKeyDef(section, key);
     auto doc = ReadDocument(path);
     auto stored = doc ? doc->Find(section, key) : std::nullopt;
-    // A name the program does not read is said so; a game's section may hold keys the table
-    // does not list, so one found there is shown as stored.
-    const std::vector<std::string> fixed(FixedSettingSections().begin(),
-                                         FixedSettingSections().end());
-    bool gameSection = NearestName(section, fixed).empty();
-    for (const std::string& s : fixed)
-        gameSection = gameSection && platform::LowerKey(s) != platform::LowerKey(section);
-    if (std::string unknown = UnknownSettingName(section, key);
-        !unknown.empty() && !(gameSection && stored)) {
+    // A name the program does not read is said so; when the file holds it anyway, its text is
+    // shown as stored.
+    if (std::string unknown = UnknownSettingName(section, key); !unknown.empty()) {
         std::fprintf(stderr, "%s\n", unknown.c_str());
+        if (stored)
+            std::printf("%s\n", std::string(*stored).c_str());
         return 1;
     }
     if (!stored || stored->empty()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 struct FileStamp;
@@ -18,6 +19,33 @@ class IniDocument;
 
 /// Longest settings-file path kept, in UTF-16 units (a 260-unit buffer with its terminator).
 inline constexpr size_t kMaxIniPath = 259;
+
+class CIniFileBase;
+
+/// Records the file, section and key of every value read through any CIniFileBase while it
+/// lives, so a check can hold the readers against the key table of `Setting.ini` (the table the
+/// command-line editor validates with). At most one log at a time.
+class KeyReadLog {
+  public:
+    /// How the value was read: as a decimal integer, as text, or in the structure encoding.
+    enum class Kind { Int, Text, Struct };
+    struct Read {
+        std::u16string file;
+        std::string section;
+        std::string key;
+        Kind kind;
+    };
+    KeyReadLog();
+    ~KeyReadLog();
+    KeyReadLog(const KeyReadLog&) = delete;
+    KeyReadLog& operator=(const KeyReadLog&) = delete;
+    /// The reads so far, in order (a key read twice appears twice).
+    std::vector<Read> reads() const;
+
+  private:
+    friend class CIniFileBase;
+    std::vector<Read> reads_;
+};
 
 /// Root of the settings-file classes.
 class CFileBase {
@@ -108,6 +136,8 @@ class CIniFileBase : public CFileBase {
 
     /// Brings the cached document up to date with the file. Caller holds the lock.
     void Refresh();
+    /// Tells the KeyReadLog, if one lives, of a read. Caller holds the lock.
+    void NoteRead(const char16_t* section, const char16_t* key, KeyReadLog::Kind kind) const;
     /// Applies one change to the document and, outside a batch, writes the file.
     int Modify(bool (*change)(IniDocument&, const void*), const void* arg);
     bool Flush();
