@@ -27,6 +27,13 @@ const std::array<GameRecord, kGameCount>& GameTable() {
          u"bin\\win_x86\\plugins", true, u"plugin_uts2.dll", u"plugin_ats.dll"},
         {12, u"American Truck Simulator (64bit)", u"American Truck Simulator",
          u"bin\\win_x64\\plugins", true, u"plugin_uts2_x64.dll", u"plugin_ats_x64.dll"},
+        // Beyond the original thirteen: Kart Racing Pro's sibling loads its plug-ins from the
+        // same "plugins" folder. The build makes a 32-bit and a 64-bit plug-in of one name (the
+        // 64-bit one in Plugins/x64); each gets its own installed name, so the two rows never
+        // overwrite each other, and the game loads the one of its own build.
+        {13, u"MX Bikes (32bit)", u"MX Bikes", u"plugins", false, u"plugin_mxb.dlo", u""},
+        {14, u"MX Bikes (64bit)", u"MX Bikes", u"plugins", false, u"x64/plugin_mxb.dlo",
+         u"plugin_mxb_x64.dlo"},
     }};
     return kTable;
 }

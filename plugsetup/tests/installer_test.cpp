@@ -23,6 +23,8 @@ enum : int {
     kEts2x64 = 9,
     kKartRacingPro = 10,
     kAtsX64 = 12,
+    kMxBikesX86 = 13,
+    kMxBikesX64 = 14,
 };
 
 std::string Utf8(const std::u16string& text) {
@@ -86,6 +88,38 @@ TEST_F(InstallerTest, KartRacingProIsInstalledUnderItsOwnNameAndCaseIsIgnored) {
     EXPECT_EQ(installer.Uninstall(kKartRacingPro), std::nullopt);
     EXPECT_FALSE(fs::exists(game / "Plugins" / "plugin_krp_x64.dlo"));
     EXPECT_EQ(installer.RowOf(kKartRacingPro), RowState::kNotInstalled);
+}
+
+TEST_F(InstallerTest, MxBikesGetsBothBuildsSideBySideInItsPluginsFolder) {
+    // The build's output: the 32-bit plug-in in Plugins, the 64-bit one of the same name in x64.
+    steam_.Ship("plugin_mxb.dlo", 1700000000);
+    fs::create_directories(steam_.PluginsDir() / "x64");
+    steam_.Ship("x64/plugin_mxb.dlo", 1700000200);
+    const fs::path game = steam_.SecondLibrary() / "MX Bikes";
+    fs::create_directories(game / "plugins");
+    Installer installer = Make();
+    for (int id : {kMxBikesX86, kMxBikesX64}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(installer.State(id).installPath, game);
+        EXPECT_EQ(Action(installer, id), "Install");
+    }
+
+    EXPECT_TRUE(installer.InstallAll().empty());
+    const fs::path x86 = game / "plugins" / "plugin_mxb.dlo";
+    const fs::path x64 = game / "plugins" / "plugin_mxb_x64.dlo";
+    ASSERT_TRUE(fs::is_regular_file(x86));
+    ASSERT_TRUE(fs::is_regular_file(x64));
+    EXPECT_EQ(FileStampText(x86), FileStampText(steam_.PluginsDir() / "plugin_mxb.dlo"));
+    EXPECT_EQ(FileStampText(x64), FileStampText(steam_.PluginsDir() / "x64" / "plugin_mxb.dlo"));
+    EXPECT_NE(FileStampText(x86), FileStampText(x64));
+    // Installing one build never makes the other row out of date.
+    for (int id : {kMxBikesX86, kMxBikesX64})
+        EXPECT_EQ(installer.RowOf(id), RowState::kOk) << id;
+
+    EXPECT_EQ(installer.Uninstall(kMxBikesX64), std::nullopt);
+    EXPECT_FALSE(fs::exists(x64));
+    EXPECT_TRUE(fs::exists(x86));
+    EXPECT_EQ(installer.RowOf(kMxBikesX86), RowState::kOk);
 }
 
 TEST_F(InstallerTest, PluginFoldersAreCreatedOnlyWhereTheTableAllows) {
