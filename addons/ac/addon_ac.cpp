@@ -67,6 +67,7 @@ const addon::AddonDescription addon::kAddon = {
     .bodyRates = {0.6, 0.6, 0.0},
     .chairRates = {1.0, 0.6, 3.9, 6.5, 0.0},
     .defaults = kDefaults,
+    .reportsVehicleName = addon::AlwaysNamesTheCar,
 };
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {

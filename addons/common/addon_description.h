@@ -29,7 +29,14 @@ struct AddonDescription {
     BodyRates bodyRates;                    ///< factory body rates of every listed executable
     ChairRates chairRates;                  ///< factory seat rates of every listed executable
     std::span<const ExeDefaults> defaults;  ///< executables that get factory values
+    /// ReportsVehicleName: ORMCS_VEHICLE_NAME_* for an executable; null = never.
+    int (*reportsVehicleName)(const char16_t* exeName) = nullptr;
 };
+
+/// For reportsVehicleName: every executable of the addon names the car.
+inline int AlwaysNamesTheCar(const char16_t*) {
+    return ORMCS_VEHICLE_NAME_ALWAYS;
+}
 
 /// The adapter's description, defined once by each adapter.
 extern const AddonDescription kAddon;

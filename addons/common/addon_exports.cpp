@@ -53,3 +53,9 @@ ADDON_EXPORT int GetDefaultSettingData(const char16_t* exeName, BodySetting* bod
     }
     return 1;
 }
+
+ADDON_EXPORT int ReportsVehicleName(const char16_t* exeName) {
+    if (exeName == nullptr || addon::kAddon.reportsVehicleName == nullptr)
+        return ORMCS_VEHICLE_NAME_NEVER;
+    return addon::kAddon.reportsVehicleName(exeName);
+}

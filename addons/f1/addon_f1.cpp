@@ -2,6 +2,7 @@
 // are the shared ones (addon_exports.cpp, udp_addon_exports.cpp).
 
 #include "addon_description.h"
+#include "exe_name.h"
 #include "f1_decoder.h"
 #include "udp_adapter.h"
 #include "udp_addon.h"
@@ -11,6 +12,8 @@ namespace {
 // Lap bookkeeping survives FinalizeDLL; only the stationary reference restarts with each
 // InitializeDLL.
 addon::f1::LapState gLap;
+// The player's car as the packets besides motion told it; a new connection starts without.
+addon::f1::PlayerCar gCar;
 
 constexpr int kDatagramsPerPoll = 10;
 
@@ -31,6 +34,7 @@ constexpr addon::ExeDefaults kDefaults[] = {
 
 void Initialize() {
     gLap.stationaryReference = 0.0f;
+    gCar = addon::f1::PlayerCar{};
 }
 
 int Receive(addon::CUDPServer& server, const char16_t* exeName, PhysicsData& data) {
@@ -41,11 +45,22 @@ int Receive(addon::CUDPServer& server, const char16_t* exeName, PhysicsData& dat
     const int got = addon::ReceiveSample(
         server, kDatagramsPerPoll, data, [&](addon::ByteView bytes, PhysicsData& out) {
             decoded = gLap;
-            return addon::f1::DecodeDatagram(bytes, rules, decoded, out);
+            // The car telemetry and participants packets are kept as they come, also when
+            // no motion sample follows in this poll.
+            return addon::f1::DecodeDatagram(bytes, rules, decoded, gCar, out);
         });
     if (got == 1)
         gLap = decoded;
     return got;
+}
+
+// The 2020 and 2021 formats name the player's team in their participants packet; the older
+// datagram, which the other titles send, names no car.
+int NamesTheCar(const char16_t* exeName) {
+    return addon::ExeNameIsOneOf(exeName,
+                                 {u"F1_2020.exe", u"F1_2020_dx12.exe", u"F1_2021_dx12.exe"})
+               ? ORMCS_VEHICLE_NAME_ALWAYS
+               : ORMCS_VEHICLE_NAME_NEVER;
 }
 
 }  // namespace
@@ -69,6 +84,7 @@ const addon::AddonDescription addon::kAddon = {
     .bodyRates = {2.0, 1.0, 0.5},
     .chairRates = addon::kCommonChairRates,
     .defaults = kDefaults,
+    .reportsVehicleName = NamesTheCar,
 };
 
 const addon::UdpGame addon::kUdpGame = {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include <ormcs/angles.h>
 #include "exe_name.h"
@@ -43,6 +45,23 @@ constexpr std::size_t kCarYaw = 48;
 constexpr std::size_t kCarPitch = 52;
 constexpr std::size_t kCarRoll = 56;
 
+// The player's car in the 2020 and 2021 car telemetry and participants packets.
+constexpr std::uint8_t kParticipantsId = 4;
+constexpr std::uint8_t kCarTelemetryId = 6;
+constexpr std::size_t kTelemetrySpeed = 0;     ///< uint16, km/h
+constexpr std::size_t kTelemetryGear = 15;     ///< int8: -1 reverse, 0 neutral
+constexpr std::size_t kTelemetryRpm = 16;      ///< uint16
+constexpr std::size_t kParticipantsFirst = 1;  ///< after the active-car count
+
+/// Record lengths of the two packets, per format (2021 added a field to each record).
+struct CarRecords {
+    std::uint16_t year;
+    std::size_t telemetryBytes;
+    std::size_t participantBytes;
+    std::size_t teamIdByte;  ///< inside a participant record
+};
+constexpr CarRecords kCarRecords[] = {{2020, 58, 54, 2}, {2021, 60, 56, 3}};
+
 enum class HeaderMatch { None, Motion, OtherPacket };
 
 HeaderMatch MatchHeader(ByteView d, const MotionFormat& f) {
@@ -79,6 +98,45 @@ bool DecodeMotion(ByteView d, const MotionFormat& f, PhysicsData& out) {
     m.wheelRotFL = kMsToKmh * d.F32(f.wheelSpeeds + 8);
     m.wheelRotFR = kMsToKmh * d.F32(f.wheelSpeeds + 12);
     return SampleIsUsable(out);
+}
+
+/// Takes the player's speed, gear and engine rate or team from a 2020/2021 packet of another id.
+void TakePlayerCar(ByteView d, const MotionFormat& f, PlayerCar& car) {
+    const CarRecords* records = nullptr;
+    for (const CarRecords& r : kCarRecords)
+        records = r.year == f.year ? &r : records;
+    if (records == nullptr)
+        return;
+    const std::size_t player = d.U8(f.playerIndexByte);
+    const std::uint8_t id = d.U8(f.idByte);
+    if (id == kCarTelemetryId) {
+        const std::size_t at = f.headerBytes + records->telemetryBytes * player;
+        if (!d.Has(at, records->telemetryBytes))
+            return;
+        car.speedKmh = d.U16(at + kTelemetrySpeed);
+        car.gear = static_cast<std::int8_t>(d.U8(at + kTelemetryGear));
+        car.rpm = d.U16(at + kTelemetryRpm);
+        car.haveTelemetry = true;
+    } else if (id == kParticipantsId) {
+        const std::size_t at =
+            f.headerBytes + kParticipantsFirst + records->participantBytes * player;
+        if (!d.Has(at, records->participantBytes))
+            return;
+        const std::string team = "team " + std::to_string(d.U8(at + records->teamIdByte));
+        char16_t name[kVehicleNameChars] = {};
+        for (std::size_t i = 0; i < team.size() && i + 1 < kVehicleNameChars; ++i)
+            name[i] = static_cast<char16_t>(team[i]);
+        std::copy(std::begin(name), std::end(name), car.name);
+    }
+}
+
+void GivePlayerCar(const PlayerCar& car, PhysicsData& out) {
+    if (car.haveTelemetry) {
+        out.status.speed = car.speedKmh;
+        out.status.gear = car.gear;
+        out.status.rpm = car.rpm;
+    }
+    std::copy(std::begin(car.name), std::end(car.name), out.status.name);
 }
 
 // Older datagram: float k at byte 4k.
@@ -214,14 +272,31 @@ GameRules RulesForExe(const char16_t* exeName) {
 }
 
 bool DecodeDatagram(ByteView datagram, const GameRules& rules, LapState& state, PhysicsData& out) {
+    PlayerCar ignored;
+    return DecodeDatagram(datagram, rules, state, ignored, out);
+}
+
+bool DecodeDatagram(ByteView datagram, const GameRules& rules, LapState& state, PlayerCar& car,
+                    PhysicsData& out) {
     for (const MotionFormat& format : kFormats) {
         switch (MatchHeader(datagram, format)) {
             case HeaderMatch::None:
                 continue;
             case HeaderMatch::OtherPacket:
-                return false;  // another packet type of a known year: never the older format
-            case HeaderMatch::Motion:
-                return DecodeMotion(datagram, format, out);
+                // Another packet type of a known year: never the older format.
+                TakePlayerCar(datagram, format, car);
+                return false;
+            case HeaderMatch::Motion: {
+                if (!DecodeMotion(datagram, format, out))
+                    return false;
+                // A damaged telemetry packet must not cost the motion: its values are left
+                // out when they would make the sample implausible.
+                PhysicsData withCar = out;
+                GivePlayerCar(car, withCar);
+                if (SampleIsUsable(withCar))
+                    out = withCar;
+                return true;
+            }
         }
     }
     if (datagram.size() < kOldFormatMinBytes)

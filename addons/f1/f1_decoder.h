@@ -28,6 +28,19 @@ struct LapState {
     float stationaryReference = 0.0f;  ///< game time at which the car last stood still, s
 };
 
+/// What the F1 2020 and 2021 packets besides motion tell about the player's car, kept between
+/// datagrams and merged into each motion sample: the car telemetry packet (id 6) gives speed,
+/// gear and engine rate, the participants packet (id 4, every few seconds) the player's team,
+/// which names the car ("team 3"). Without them a motion sample carries neither, as the motion
+/// packet has no such fields.
+struct PlayerCar {
+    bool haveTelemetry = false;
+    double speedKmh = 0.0;
+    double rpm = 0.0;
+    std::int32_t gear = 0;
+    char16_t name[kVehicleNameChars] = {};  ///< empty until a participants packet came
+};
+
 /// How the game's executable changes the older datagram's meaning.
 struct GameRules {
     bool wrcGenerations = false;  ///< WRC Generations: speed unconverted, lap time 0 ignored
@@ -42,5 +55,9 @@ GameRules RulesForExe(const char16_t* exeName);
 /// truncated, or carries values that do not make a finite sample. `state` changes only when an
 /// older-format datagram gives a sample.
 bool DecodeDatagram(ByteView datagram, const GameRules& rules, LapState& state, PhysicsData& out);
+/// The same, also taking the player's car from the car telemetry and participants packets of
+/// the 2020 and 2021 formats into `car` and from `car` into every motion sample.
+bool DecodeDatagram(ByteView datagram, const GameRules& rules, LapState& state, PlayerCar& car,
+                    PhysicsData& out);
 
 }  // namespace addon::f1

@@ -35,6 +35,7 @@ const addon::AddonDescription addon::kAddon = {
     .bodyRates = {2.0, 1.0, 0.5},
     .chairRates = addon::kCommonChairRates,
     .defaults = kDefaults,
+    .reportsVehicleName = addon::AlwaysNamesTheCar,
 };
 
 const addon::UdpGame addon::kUdpGame = {

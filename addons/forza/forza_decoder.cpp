@@ -1,5 +1,7 @@
 #include "forza_decoder.h"
 
+#include <string>
+
 #include "sample_plausibility.h"
 #include "sample_rules.h"
 
@@ -20,6 +22,17 @@ constexpr std::size_t kWheelFL = 100;
 constexpr std::size_t kWheelFR = 104;
 constexpr std::size_t kWheelRL = 108;
 constexpr std::size_t kWheelRR = 112;
+constexpr std::size_t kCarOrdinal = 212;  ///< int32: the car's number in the game; 0 = none
+
+/// The car's name for per-car motions: "car <ordinal>" ("car 2010"), empty without a car.
+void NameTheCar(ByteView d, VehicleStatus& s) {
+    const std::int32_t ordinal = d.I32(kCarOrdinal);
+    if (ordinal <= 0)
+        return;
+    const std::string name = "car " + std::to_string(ordinal);
+    for (std::size_t i = 0; i < name.size() && i + 1 < kVehicleNameChars; ++i)
+        s.name[i] = static_cast<char16_t>(name[i]);
+}
 
 double Neg(float v) {
     return -static_cast<double>(v);
@@ -44,6 +57,7 @@ bool DecodeDatagram(ByteView d, PhysicsData& out) {
     m.wheelRotFR = d.F32(kWheelFR);
     m.wheelRotRL = d.F32(kWheelRL);
     m.wheelRotRR = d.F32(kWheelRR);
+    NameTheCar(d, out.status);
     return SampleIsUsable(out);
 }
 

@@ -60,6 +60,12 @@ constexpr addon::ExeDefaults kDefaults[] = {
     {u"GTR2.exe", {0, -1, 10}},
 };
 
+// The game-side plug-in's block carries whatever name its writer puts there; the game's own
+// memory, read for the older versions, names no car.
+int NamesTheCarWithAPlugIn(const char16_t*) {
+    return ORMCS_VEHICLE_NAME_SOMETIMES;
+}
+
 }  // namespace
 
 const addon::AddonDescription addon::kAddon = {
@@ -72,6 +78,7 @@ const addon::AddonDescription addon::kAddon = {
     .bodyRates = {5.0, 1.0, 0.5},
     .chairRates = addon::kCommonChairRates,
     .defaults = kDefaults,
+    .reportsVehicleName = NamesTheCarWithAPlugIn,
 };
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle process) {

@@ -99,6 +99,7 @@ std::vector<std::pair<std::u16string, std::u16string>> SplitSupportList(std::u16
 
 TEST(AddonLibraries, ExportExactlyTheThirteenFunctions) {
     std::vector<std::string> expected = {ORMCS_ADDON_EXPORT_NAMES};
+    expected.push_back(ORMCS_ADDON_VEHICLE_NAME_EXPORT_NAME);
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> udp = expected;
     udp.push_back(ORMCS_ADDON_WAIT_EXPORT_NAME);
@@ -111,6 +112,37 @@ TEST(AddonLibraries, ExportExactlyTheThirteenFunctions) {
         auto a = LoadAddon(AddonPath(id.library));
         ASSERT_TRUE(a.library) << id.library;
         EXPECT_EQ(a.fn.GetDataWaitDescriptor != nullptr, readsUdp) << id.library;
+    }
+}
+
+// What the game setting dialog says about per-car motions comes from here: only games whose
+// telemetry names the car may offer them.
+TEST(AddonLibraries, SayWhichGamesNameTheCar) {
+    struct Case {
+        const char* library;
+        const char16_t* exe;
+        int expected;
+    };
+    const Case cases[] = {
+        {"addon_f1", u"f1_2020.exe", ORMCS_VEHICLE_NAME_ALWAYS},
+        {"addon_f1", u"F1_2021_dx12.exe", ORMCS_VEHICLE_NAME_ALWAYS},
+        {"addon_f1", u"dirt4.exe", ORMCS_VEHICLE_NAME_NEVER},
+        {"addon_f1", u"f1_2015.exe", ORMCS_VEHICLE_NAME_NEVER},
+        {"addon_forza", u"forzahorizon5.exe", ORMCS_VEHICLE_NAME_ALWAYS},
+        {"addon_ac", u"acs.exe", ORMCS_VEHICLE_NAME_ALWAYS},
+        {"addon_gtr2", u"gtr2.exe", ORMCS_VEHICLE_NAME_SOMETIMES},
+        {"addon_kartkraft", u"kartkraft.exe", ORMCS_VEHICLE_NAME_NEVER},
+        {"addon_iracing", u"iracingsim64dx11.exe", ORMCS_VEHICLE_NAME_NEVER},
+        {"addon_race07", u"race_steam.exe", ORMCS_VEHICLE_NAME_NEVER},
+        {"addon_krp_mxb", u"kart.exe", ORMCS_VEHICLE_NAME_NEVER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        auto a = LoadAddon(AddonPath(c.library));
+        ASSERT_TRUE(a.library);
+        ASSERT_NE(a.fn.ReportsVehicleName, nullptr);
+        EXPECT_EQ(a.fn.ReportsVehicleName(c.exe), c.expected);
+        EXPECT_EQ(a.fn.ReportsVehicleName(nullptr), ORMCS_VEHICLE_NAME_NEVER);
     }
 }
 

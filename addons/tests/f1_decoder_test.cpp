@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <ormcs/angles.h>
@@ -97,6 +98,39 @@ TEST(F1Decoder, PacketSelection) {
         LapState state;
         EXPECT_EQ(Decode(c.datagram, d, state), c.sample) << c.what;
     }
+}
+
+// Speed, gear and team come from the packets beside motion, for the player's car only, and a
+// packet cut short or with values no car has never costs the motion sample.
+TEST(F1Decoder, PlayerCarFromTelemetryAndParticipantsPackets) {
+    LapState lap;
+    addon::f1::PlayerCar car;
+    PhysicsData out{};
+    auto decode = [&](const std::vector<uint8_t>& d) {
+        std::memset(&out, 0, sizeof out);
+        return DecodeDatagram(ByteView(d.data(), d.size()), {}, lap, car, out);
+    };
+    std::vector<uint8_t> telemetry = ModernPacket(2020, 6, 2, 1307);
+    const uint16_t speed = 65535;  // no car goes this fast: left out, motion kept
+    std::memcpy(&telemetry[24 + 2 * 58], &speed, 2);
+    telemetry[24 + 2 * 58 + 15] = 4;
+    EXPECT_FALSE(decode(telemetry));
+    EXPECT_FALSE(decode(Cut(ModernPacket(2020, 4, 2, 1213), 24 + 1 + 2 * 54 + 10)));  // cut short
+    ASSERT_TRUE(decode(ModernPacket(2020, 0, 2)));
+    EXPECT_EQ(out.status.speed, 0.0);
+    EXPECT_EQ(out.status.gear, 0);
+    EXPECT_EQ(out.status.name[0], u'\0');
+
+    const uint16_t plausible = 180;
+    std::memcpy(&telemetry[24 + 2 * 58], &plausible, 2);
+    EXPECT_FALSE(decode(telemetry));
+    std::vector<uint8_t> participants = ModernPacket(2020, 4, 2, 1213);
+    participants[25 + 2 * 54 + 2] = 9;
+    EXPECT_FALSE(decode(participants));
+    ASSERT_TRUE(decode(ModernPacket(2020, 0, 2)));
+    EXPECT_EQ(out.status.speed, 180.0);
+    EXPECT_EQ(out.status.gear, 4);
+    EXPECT_EQ(std::u16string(out.status.name), u"team 9");
 }
 
 TEST(F1Decoder, PlayerIndexOutOfRangeFallsThroughToOlderFormat) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <platform/socket.h>
@@ -185,6 +186,73 @@ TEST(UdpAddons, SocketLifecycle) {
     EXPECT_EQ(f1.Initialize(holder.LocalPort()), 0);
 }
 
+/// A 2020 or 2021 packet of the player at index 1: car telemetry (id 6) or participants (id 4).
+std::vector<uint8_t> F1PlayerCarPacket(uint16_t format, uint8_t id) {
+    const bool y2021 = format == 2021;
+    std::vector<uint8_t> d(id == 6 ? (y2021 ? 1347 : 1307) : (y2021 ? 1257 : 1213), 0);
+    std::memcpy(d.data(), &format, 2);
+    d[4] = 1;
+    d[5] = id;
+    d[22] = 1;  // the player's car is the second one
+    if (id == 6) {
+        const std::size_t car = 24 + (y2021 ? 60 : 58);
+        const uint16_t speed = 212, rpm = 11800;
+        std::memcpy(&d[car], &speed, 2);
+        d[car + 15] = static_cast<uint8_t>(int8_t{-1});  // reverse
+        std::memcpy(&d[car + 16], &rpm, 2);
+        d[24 + 15] = 7;  // the other car's gear, never the player's
+    } else {
+        d[24] = 20;                                       // active cars
+        d[25 + (y2021 ? 56 : 54) + (y2021 ? 3 : 2)] = 7;  // the player's team
+        d[25 + (y2021 ? 3 : 2)] = 4;                      // the other car's team
+    }
+    return d;
+}
+
+std::vector<uint8_t> F1Motion(uint16_t format, float yaw) {
+    std::vector<uint8_t> d = F1Packet2020(0, 0.0f);
+    std::memcpy(d.data(), &format, 2);
+    d[22] = 1;
+    std::memcpy(&d[24 + 60 + 48], &yaw, 4);
+    return d;
+}
+
+// The motion packet has no speed, gear or car: the addon takes them from the car telemetry and
+// participants packets the game sends beside it, so the rig, its clients and per-car motions
+// see the player's car. A new connection forgets the last game's car.
+TEST(UdpAddons, F1NamesThePlayersTeamAndCarriesSpeedAndGear) {
+    for (uint16_t format : {uint16_t{2020}, uint16_t{2021}}) {
+        SCOPED_TRACE(format);
+        UdpAddon f1("addon_f1");
+        ASSERT_EQ(f1.Initialize(FreePort()), 1);
+        PhysicsData out;
+        f1.Send(F1Motion(format, 0.5f));
+        ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+        EXPECT_EQ(out.status.name[0], u'\0');
+        EXPECT_EQ(out.status.speed, 0.0);
+
+        f1.Send(F1PlayerCarPacket(format, 4));
+        f1.Send(F1PlayerCarPacket(format, 6));
+        f1.Send(F1Motion(format, 0.5f));
+        ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+        EXPECT_EQ(std::u16string(out.status.name), u"team 7");
+        EXPECT_EQ(out.status.speed, 212.0);
+        EXPECT_EQ(out.status.gear, -1);
+        EXPECT_EQ(out.status.rpm, 11800.0);
+        EXPECT_EQ(out.motion.yaw, 0.5);
+
+        // Kept for the next motion packets, until the connection starts afresh.
+        f1.Send(F1Motion(format, 0.5f));
+        ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+        EXPECT_EQ(std::u16string(out.status.name), u"team 7");
+        ASSERT_EQ(f1.Initialize(FreePort()), 1);
+        f1.Send(F1Motion(format, 0.5f));
+        ASSERT_EQ(f1.Poll(u"f1_2020.exe", out), 1);
+        EXPECT_EQ(out.status.name[0], u'\0');
+        EXPECT_EQ(out.status.speed, 0.0);
+    }
+}
+
 TEST(UdpAddons, ForzaSkipsShortDatagramsAndReadsLongerOnes) {
     UdpAddon forza("addon_forza");
     ASSERT_EQ(forza.Initialize(FreePort()), 1);
@@ -197,6 +265,13 @@ TEST(UdpAddons, ForzaSkipsShortDatagramsAndReadsLongerOnes) {
     ASSERT_EQ(forza.Poll(u"forzahorizon5.exe", out), 1);
     EXPECT_EQ(out.motion.localVelZ, -12.0);
     EXPECT_EQ(out.status.speed, 0.0);
+    EXPECT_EQ(out.status.name[0], u'\0') << "car ordinal 0: no car";
+    // The car ordinal names the car.
+    const int32_t ordinal = 3020;
+    std::memcpy(&longer[212], &ordinal, 4);
+    forza.Send(longer);
+    ASSERT_EQ(forza.Poll(u"forzahorizon5.exe", out), 1);
+    EXPECT_EQ(std::u16string(out.status.name), u"car 3020");
     forza.Send(std::vector<uint8_t>(100, 0));
     EXPECT_EQ(forza.Poll(u"forzahorizon5.exe", out), 0);
 }

@@ -95,13 +95,52 @@ std::vector<std::uint8_t> EncodeF1MotionPacket(const DriveState& s, std::uint16_
     return d;
 }
 
-std::vector<std::uint8_t> EncodeF1TelemetryPacket(const DriveState& s) {
-    std::vector<std::uint8_t> d(1347, 0);
+namespace {
+
+/// The 2020 header of a packet other than motion, the player's car at index 0.
+std::vector<std::uint8_t> F1Packet(std::size_t bytes, std::uint8_t id, const DriveState& s) {
+    std::vector<std::uint8_t> d(bytes, 0);
     const std::uint16_t format = 2020;
     Put(d.data(), 0, format);
+    d[2] = 1;
+    d[3] = 18;
     d[4] = 1;
-    d[5] = 6;  // car telemetry
-    PutF(d.data(), 24, s.speed * 3.6);
+    d[5] = id;
+    PutF(d.data(), 11, s.time);
+    Put(d.data(), 15, static_cast<std::uint32_t>(s.time * 60.0));
+    d[22] = 0;
+    d[23] = 255;
+    return d;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeF1TelemetryPacket(const DriveState& s) {
+    std::vector<std::uint8_t> d = F1Packet(1307, 6, s);
+    std::uint8_t* car = d.data() + 24;
+    Put(car, 0, static_cast<std::uint16_t>(std::lround(s.speed * 3.6)));
+    PutF(car, 2, s.throttle);
+    PutF(car, 6, s.steer);
+    PutF(car, 10, s.brake);
+    car[14] = static_cast<std::uint8_t>(std::lround(s.clutch * 100.0));
+    car[15] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s.gear));
+    Put(car, 16, static_cast<std::uint16_t>(std::lround(s.rpm)));
+    return d;
+}
+
+std::uint8_t F1TeamOf(const DriveState& s) {
+    return s.carName == "demo_gt3" ? 1 : 2;
+}
+
+std::vector<std::uint8_t> EncodeF1ParticipantsPacket(const DriveState& s) {
+    std::vector<std::uint8_t> d = F1Packet(1213, 4, s);
+    d[24] = 20;  // active cars
+    std::uint8_t* player = d.data() + 25;
+    player[2] = F1TeamOf(s);
+    player[3] = 7;  // race number
+    std::memcpy(player + 5, "PLAYER", 6);
+    for (int car = 1; car < 20; ++car)
+        d[25 + 54 * static_cast<std::size_t>(car) + 2] = static_cast<std::uint8_t>(car % 10);
     return d;
 }
 

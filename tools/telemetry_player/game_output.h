@@ -15,9 +15,14 @@ namespace player {
 
 /// F1 2020 motion packet (packet id 0, format 2020, player car index 0), 1464 bytes.
 std::vector<std::uint8_t> EncodeF1MotionPacket(const DriveState& s, std::uint16_t format = 2020);
-/// F1 2020 car telemetry packet header (packet id 6) padded to 1347 bytes: the games send it
-/// between motion packets, and receivers must skip it.
+/// F1 2020 car telemetry packet (packet id 6, 1307 bytes): the player's speed, gear and engine
+/// rate, sent beside every motion packet.
 std::vector<std::uint8_t> EncodeF1TelemetryPacket(const DriveState& s);
+/// F1 2020 participants packet (packet id 4, 1213 bytes), sent every second or so: the player's
+/// team, which names the car (F1TeamOf).
+std::vector<std::uint8_t> EncodeF1ParticipantsPacket(const DriveState& s);
+/// The team the player's car belongs to: each car of the drive has its own.
+std::uint8_t F1TeamOf(const DriveState& s);
 /// The older Codemasters datagram: 38 floats (152 bytes). The gear goes out as the game it
 /// stands for sends it: F1 2010 to 2019 send the gear plus one (0 reverse, 1 neutral, 2 first),
 /// the other titles the gear itself.

@@ -47,7 +47,8 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: telemetry_player [options] MODE\n"
                  "modes that send the built-in drive:\n"
-                 "  f1           F1 2020 motion packets (with car telemetry packets between)\n"
+                 "  f1           F1 2020 motion packets, with car telemetry packets between and a\n"
+                 "               participants packet (the player's team) every second\n"
                  "  codemasters  the older Codemasters datagram (DiRT, GRID, F1 2010-2019); the\n"
                  "               gear and port follow --process-name (F1_2010.exe .. F1_2019.exe\n"
                  "               send the gear plus one; factory port 30777, 20777 for the newer\n"
@@ -145,9 +146,16 @@ int SendDrive(const Options& o) {
     auto send = [&](const std::vector<std::uint8_t>& d) {
         socket.SendTo(d.data(), d.size(), *address, port);
     };
+    double nextParticipants = 0.0;
     RunAtRate(o, [&](double t) {
         const player::DriveState s = drive.At(t);
         if (o.mode == "f1") {
+            // The game names the cars about every five seconds; once a second shows a change
+            // of car soon after it happens.
+            if (t >= nextParticipants) {
+                send(player::EncodeF1ParticipantsPacket(s));
+                nextParticipants = t + 1.0;
+            }
             send(player::EncodeF1TelemetryPacket(s));
             send(player::EncodeF1MotionPacket(s));
         } else if (o.mode == "codemasters") {

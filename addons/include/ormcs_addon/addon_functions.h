@@ -1,5 +1,5 @@
 /// @file addon_functions.h
-/// @brief The thirteen entry points of one loaded addon (and the optional wait descriptor), and
+/// @brief The thirteen entry points of one loaded addon (and the two optional ones), and
 /// the check a host applies before it uses a library: every one of the thirteen resolves and the
 /// API version is #ORMCS_ADDON_API_VERSION.
 #pragma once
@@ -25,6 +25,8 @@ struct AddonFunctions {
     PFN_GetDefaultSettingData GetDefaultSettingData = nullptr;
     /// Optional: null when the library does not export it (it is then read as before).
     PFN_GetDataWaitDescriptor GetDataWaitDescriptor = nullptr;
+    /// Optional: null when the library does not say whether its samples name the car.
+    PFN_ReportsVehicleName ReportsVehicleName = nullptr;
 };
 
 /// Resolves all thirteen exports, and the optional one when present, through `lookup(name)` (for
@@ -57,6 +59,8 @@ bool ResolveAddonFunctions(Lookup&& lookup, AddonFunctions& out) {
     // The optional export: its absence does not make the library unusable.
     f.GetDataWaitDescriptor =
         reinterpret_cast<PFN_GetDataWaitDescriptor>(lookup(ORMCS_ADDON_WAIT_EXPORT_NAME));
+    f.ReportsVehicleName =
+        reinterpret_cast<PFN_ReportsVehicleName>(lookup(ORMCS_ADDON_VEHICLE_NAME_EXPORT_NAME));
     if (!all || f.GetAPIVersion() != ORMCS_ADDON_API_VERSION)
         return false;
     out = f;

@@ -114,6 +114,19 @@ typedef int (*PFN_GetDefaultSettingData)(const char16_t* exeName, BodySetting* b
 /// every successful InitializeDLL().
 typedef int (*PFN_GetDataWaitDescriptor)(void);
 
+/// @name ReportsVehicleName() results: whether the samples name the car.
+/// @{
+#define ORMCS_VEHICLE_NAME_NEVER 0      ///< the game's telemetry names no car: `name` stays empty
+#define ORMCS_VEHICLE_NAME_ALWAYS 1     ///< every sample carries the car's name
+#define ORMCS_VEHICLE_NAME_SOMETIMES 2  ///< only with some versions or plug-ins of the game
+/// @}
+
+/// Optional, not one of the thirteen: one of the ORMCS_VEHICLE_NAME_* values for `exeName`,
+/// telling whether the samples carry the car's identification name (`VehicleStatus::name`),
+/// by which user motions made for one car are told apart from those of another. A host that
+/// finds no such export cannot tell.
+typedef int (*PFN_ReportsVehicleName)(const char16_t* exeName);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif
@@ -129,3 +142,6 @@ typedef int (*PFN_GetDataWaitDescriptor)(void);
 
 /// The optional export a host may resolve besides the thirteen (PFN_GetDataWaitDescriptor).
 #define ORMCS_ADDON_WAIT_EXPORT_NAME "GetDataWaitDescriptor"
+
+/// The optional export that says whether the samples name the car (PFN_ReportsVehicleName).
+#define ORMCS_ADDON_VEHICLE_NAME_EXPORT_NAME "ReportsVehicleName"

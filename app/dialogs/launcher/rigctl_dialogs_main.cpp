@@ -277,6 +277,8 @@ int main(int argc, char** argv) {
         const int flags = haveAddon ? entry.GetUseGameSetting() : 0;
         CGameSettingDlg dialog(&language, record.game, &defaults.game, flags, {},
                                titled(settings::LangId::DLG_MAIN_IN_SOFT_SET, title));
+        if (haveAddon && entry.ReportsVehicleName != nullptr)
+            dialog.SetCarNaming(CarNamingFromAddon(entry.ReportsVehicleName(key.c_str())));
         return Render(dialog, o.screenshot);
     }
     if (o.page == "actuator") {

@@ -24,6 +24,37 @@ bool GameControlEnabled(int controlId, int useFlags) {
     }
 }
 
+CarNaming CarNamingFromAddon(int answer) {
+    switch (answer) {
+        case static_cast<int>(CarNaming::kNever):
+        case static_cast<int>(CarNaming::kAlways):
+        case static_cast<int>(CarNaming::kSometimes):
+            return static_cast<CarNaming>(answer);
+        default:
+            return CarNaming::kUnknown;
+    }
+}
+
+std::u16string CarNamingNote(CarNaming naming) {
+    switch (naming) {
+        case CarNaming::kAlways:
+            return u"Per-car motions: this game's telemetry names the car, so a user motion made "
+                   u"for a car applies whenever that car is driven (\"Using the car make another "
+                   u"motion setting\" in the main window).";
+        case CarNaming::kNever:
+            return u"Per-car motions: this game's telemetry does not name the car, so user "
+                   u"motions made for a car never apply to it; its own motion settings are used "
+                   u"for every car.";
+        case CarNaming::kSometimes:
+            return u"Per-car motions: this game names the car only with some versions or "
+                   u"plug-ins. A user motion made for a car applies only while the main window "
+                   u"shows a vehicle name; without one this game's own settings are used.";
+        case CarNaming::kUnknown:
+            break;
+    }
+    return {};
+}
+
 void LoadGameTexts(const GameSetting& source, int useFlags, bool clearPassword,
                    GameSettingTexts& texts) {
     if (useFlags & kUseUserName)

@@ -37,6 +37,21 @@ enum GameSettingControl : int {
 /// True when the control is enabled (and its field loaded and written) under `useFlags`.
 bool GameControlEnabled(int controlId, int useFlags);
 
+/// Whether the game's samples name the car, as its addon tells (ReportsVehicleName): user
+/// motions made for one car (matched by that name) can only work where they do.
+enum class CarNaming : int {
+    kUnknown = -1,   ///< the addon does not say
+    kNever = 0,      ///< the telemetry names no car
+    kAlways = 1,     ///< every sample names the car
+    kSometimes = 2,  ///< only with some versions or plug-ins of the game
+};
+
+/// The addon's answer as a CarNaming; anything else it might answer is kUnknown.
+CarNaming CarNamingFromAddon(int answer);
+
+/// The dialog's line about per-car user motions for `naming`; empty for kUnknown.
+std::u16string CarNamingNote(CarNaming naming);
+
 /// Sampling interval used for a stored 0.
 inline constexpr int kDefaultSampling = 10;
 /// Longest user name and management password: what `Setting.ini` gives back when read.

@@ -112,9 +112,15 @@ CGameSettingDlg::CGameSettingDlg(const settings::CIniFileLang* lang, GameSetting
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
 
+    carNaming_ = new QLabel;
+    carNaming_->setObjectName(QStringLiteral("carNamingNote"));
+    carNaming_->setWordWrap(true);
+    carNaming_->hide();
+
     auto* top = new QVBoxLayout(this);
     for (QGroupBox* box : {user, udp, sampling, management})
         top->addWidget(box);
+    top->addWidget(carNaming_);
     top->addLayout(buttons);
 
     connect(reset_, &QPushButton::clicked, this, [this] { ResetToDefaults(); });
@@ -126,6 +132,12 @@ CGameSettingDlg::CGameSettingDlg(const settings::CIniFileLang* lang, GameSetting
     GameSettingTexts texts;
     LoadGameTexts(target_, useFlags_, false, texts);
     ShowTexts(texts);
+}
+
+void CGameSettingDlg::SetCarNaming(CarNaming naming) {
+    const std::u16string note = CarNamingNote(naming);
+    carNaming_->setText(ToQt(note));
+    carNaming_->setVisible(!note.empty());
 }
 
 GameSettingTexts CGameSettingDlg::ReadTexts() const {

@@ -11,6 +11,7 @@
 #include "game_setting_form.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -34,6 +35,8 @@ class CGameSettingDlg final : public QDialog {
     void accept() override;
 
     void SetMessageSink(MessageSink sink) { messages_ = std::move(sink); }
+    /// Shows what the game's telemetry allows for per-car user motions (nothing for kUnknown).
+    void SetCarNaming(CarNaming naming);
 
   private:
     void ShowTexts(const GameSettingTexts& texts);
@@ -55,6 +58,7 @@ class CGameSettingDlg final : public QDialog {
     QLineEdit* password_ = nullptr;
     QLineEdit* drivingTime_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QLabel* carNaming_ = nullptr;
 };
 
 }  // namespace dialogs

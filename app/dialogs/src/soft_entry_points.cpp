@@ -11,7 +11,8 @@
 namespace dialogs {
 
 bool EditSoftSetting(QWidget* parent, const DialogContext& context, const QString& title,
-                     tagSETTING_DATA& setting, const GameSetting& defaults, int useFlags) {
+                     tagSETTING_DATA& setting, const GameSetting& defaults, int useFlags,
+                     int carNaming) {
     if (useFlags == 0)
         return false;
     const std::filesystem::path file = context.masterPasswordFile;
@@ -20,6 +21,7 @@ bool EditSoftSetting(QWidget* parent, const DialogContext& context, const QStrin
     };
     CGameSettingDlg dialog(context.language, setting.game, &defaults, useFlags, std::move(check),
                            title, parent);
+    dialog.SetCarNaming(CarNamingFromAddon(carNaming));
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -37,7 +39,10 @@ bool OpenSoftSetting(QWidget* parent, DialogContext& context, std::u16string_vie
     entry.GetDefaultSettingData(key.c_str(), nullptr, nullptr, nullptr, &defaults.game);
     const QString title = ToQt(SubjectTitle(
         LangText(context.language, settings::LangId::DLG_MAIN_IN_SOFT_SET), displayName));
-    if (!EditSoftSetting(parent, context, title, record, defaults.game, entry.GetUseGameSetting()))
+    const int carNaming =
+        entry.ReportsVehicleName != nullptr ? entry.ReportsVehicleName(key.c_str()) : -1;
+    if (!EditSoftSetting(parent, context, title, record, defaults.game, entry.GetUseGameSetting(),
+                         carNaming))
         return false;
     registry.StoreSetting(key, record);
     return registry.SaveSetting(key);

@@ -1,6 +1,7 @@
 #include "game_setting_dlg.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +92,38 @@ TEST_F(GameSettingDlgTest, UseFlags9EnablesUserNameAndSamplingOnly) {
     platform::CopyToFixed(expected.GAME_USER, u"new name");
     expected.GAME_SAMPLING = 25;
     EXPECT_EQ(std::memcmp(&target, &expected, sizeof target), 0);
+}
+
+// Per-car user motions match the car's name in the samples: the dialog says whether this game
+// gives one, from the addon's answer, instead of leaving the user to find out on the track.
+TEST_F(GameSettingDlgTest, SaysWhetherPerCarMotionsCanWorkForThisGame) {
+    struct Case {
+        int addonAnswer;
+        const char* says;  ///< nullptr: no note
+    };
+    const Case cases[] = {
+        {1, "telemetry names the car, so a user motion made for a car applies"},
+        {0, "does not name the car, so user motions made for a car never apply"},
+        {2, "only with some versions or plug-ins"},
+        {-1, nullptr},  // the addon does not say
+        {7, nullptr},   // an answer this program does not know
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.addonAnswer);
+        GameSetting target = Stored();
+        auto dlg = Open(target, nullptr, 31);
+        dlg->SetCarNaming(CarNamingFromAddon(c.addonAnswer));
+        dlg->show();
+        auto* note = dlg->findChild<QLabel*>(QStringLiteral("carNamingNote"));
+        ASSERT_NE(note, nullptr);
+        if (c.says == nullptr) {
+            EXPECT_FALSE(note->isVisible());
+            continue;
+        }
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_NE(note->text().indexOf(QString::fromUtf8(c.says)), -1)
+            << note->text().toStdString();
+    }
 }
 
 TEST_F(GameSettingDlgTest, OutOfRangeShowsTheRangeAndWritesNothing) {

@@ -21,6 +21,7 @@
 #include <platform/dynamic_library.h>
 #include <platform/process.h>
 #include <platform/socket.h>
+#include <platform/text.h>
 
 #include "ac_decoder.h"
 #include "datagram_file.h"
@@ -181,10 +182,24 @@ TEST(GameOutput, UdpFormatsDecodeToTheDrive) {
     EXPECT_NEAR(d.motion.gX, 9.8 * s.lateralG, 1e-4);
     EXPECT_NEAR(d.motion.yaw, s.heading, 1e-6);
 
+    // The car telemetry and participants packets give no sample of their own, but the player's
+    // speed, gear, engine rate and team for the motion packets after them.
+    addon::f1::PlayerCar car;
     auto telemetry = player::EncodeF1TelemetryPacket(s);
+    auto participants = player::EncodeF1ParticipantsPacket(s);
     d = PhysicsData{};
-    EXPECT_FALSE(
-        addon::f1::DecodeDatagram(addon::ByteView(telemetry.data(), telemetry.size()), {}, lap, d));
+    EXPECT_FALSE(addon::f1::DecodeDatagram(addon::ByteView(telemetry.data(), telemetry.size()), {},
+                                           lap, car, d));
+    EXPECT_FALSE(addon::f1::DecodeDatagram(
+        addon::ByteView(participants.data(), participants.size()), {}, lap, car, d));
+    d = PhysicsData{};
+    ASSERT_TRUE(
+        addon::f1::DecodeDatagram(addon::ByteView(motion.data(), motion.size()), {}, lap, car, d));
+    EXPECT_NEAR(d.status.speed, s.speed * 3.6, 0.5);
+    EXPECT_EQ(d.status.gear, s.gear);
+    EXPECT_NEAR(d.status.rpm, s.rpm, 0.5);
+    EXPECT_EQ(std::u16string(d.status.name),
+              u"team " + platform::Utf8ToUtf16(std::to_string(player::F1TeamOf(s))));
 
     auto old = player::EncodeCodemastersDatagram(s);
     d = PhysicsData{};
@@ -199,6 +214,7 @@ TEST(GameOutput, UdpFormatsDecodeToTheDrive) {
     auto forza = player::EncodeForzaDatagram(s);
     d = PhysicsData{};
     ASSERT_TRUE(addon::forza::DecodeDatagram(addon::ByteView(forza.data(), forza.size()), d));
+    EXPECT_EQ(std::u16string(d.status.name), s.carName == "demo_gt3" ? u"car 2010" : u"car 3020");
     EXPECT_NEAR(d.motion.localVelZ, -s.speed, 1e-4);
     EXPECT_NEAR(d.motion.localVelX, s.lateralVelocity, 1e-4);
     EXPECT_NEAR(d.motion.yaw, s.heading, 1e-6);
@@ -371,6 +387,8 @@ TEST(TelemetryPlayerProgram, PlaysF1UnderTheGameNameToTheAddon) {
         samples += fn.GetDataPhysics(u"f1_2020.exe", &d);
     EXPECT_EQ(samples, 5);
     EXPECT_TRUE(std::isfinite(d.motion.yaw));
+    // The participants packet came first: every sample names the player's car.
+    EXPECT_EQ(std::u16string(d.status.name).rfind(u"team ", 0), 0u);
     fn.FinalizeDLL();
     kill(pid, SIGTERM);
     EXPECT_EQ(Wait(pid), 0);

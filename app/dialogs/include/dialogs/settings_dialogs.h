@@ -46,9 +46,12 @@ bool EditUserMotionList(QWidget* parent, const DialogContext& context,
 
 /// The soft setting (the game's own settings). `defaults` feeds the reset button; `useFlags` is
 /// the addon's GetUseGameSetting. With use flags 0 nothing opens. The management password is
-/// checked against `context.masterPasswordFile` once, on OK.
+/// checked against `context.masterPasswordFile` once, on OK. `carNaming` is the addon's
+/// ReportsVehicleName for the game (-1: it does not say); the dialog tells what it means for
+/// per-car user motions.
 bool EditSoftSetting(QWidget* parent, const DialogContext& context, const QString& title,
-                     tagSETTING_DATA& setting, const GameSetting& defaults, int useFlags);
+                     tagSETTING_DATA& setting, const GameSetting& defaults, int useFlags,
+                     int carNaming = -1);
 
 /// The whole motion-setting command for the soft `softKey`, titled with `displayName`. Opens
 /// nothing when the soft has no record or no addon, or when its addon refuses its defaults.
