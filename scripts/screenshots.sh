@@ -29,6 +29,11 @@ for page in motion user-motion user-motion-list soft shift-shock; do
         "$build/bin/rigctl-dialogs" "$page" --settings "$settings" \
         --screenshot "$root/docs/screenshots/dialog-$page.png"
 done
+# The soft setting of a game whose telemetry names no car: its note on per-car motions.
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/bin/rigctl-dialogs" soft --soft dirt4.exe --settings "$settings" \
+    --screenshot "$root/docs/screenshots/dialog-soft-no-car-name.png"
 # The actuator dialog on every layout page.
 for layout in 1:6-axis 2:7-axis 4:8-axis 3:ormix-l 5:2-axis; do
     ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb QT_STYLE_OVERRIDE=Fusion QT_FONT_DPI=96 \
