@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
         "ats", older);
     fs::create_directories(common2 / "American Truck Simulator" / "bin" / "win_x86");
     fs::create_directories(common2 / "Euro Truck Simulator 2" / "bin" / "win_x64" / "plugins");
+    // MX Bikes: both builds shipped, the 32-bit one installed, the 64-bit one not yet.
+    Write(program / "Plugins" / "plugin_mxb.dlo", "mxb", shipped);
+    Write(program / "Plugins" / "x64" / "plugin_mxb.dlo", "mxb x64", shipped);
+    Write(common2 / "MX Bikes" / "plugins" / "plugin_mxb.dlo", "mxb", shipped);
 
     QApplication app(argc, argv);
     settings::CIniFileLang language;

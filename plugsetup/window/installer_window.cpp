@@ -193,7 +193,8 @@ InstallerWindow::InstallerWindow(Installer& installer, const settings::CIniFileL
     connect(about, &QPushButton::clicked, this, [this] { ShowAbout(); });
     connect(exit, &QPushButton::clicked, this, [this] { Exit(); });
 
-    resize(1100, 600);
+    // Tall enough to show every row of the table without scrolling, and within a 1366x768 screen.
+    resize(1100, 650);
     Refresh();
 }
 
