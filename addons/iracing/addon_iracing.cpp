@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <platform/clock.h>
 #include <platform/shared_memory.h>
+#include <platform/text.h>
 #include <platform/thread.h>
 
 #include "addon_description.h"
@@ -79,6 +82,9 @@ struct State {
     addon::iracing::RowReader reader;
     std::size_t rowLength = 0;  // row length the variables were looked up for; 0 = none yet
     std::int32_t offsets[kVarCount] = {};
+    /// The session info's change count the car name was taken at; nothing = not yet.
+    std::optional<std::int32_t> sessionInfoUpdate;
+    std::u16string carName;  ///< the player's car as the session info names it
 };
 
 State gState;
@@ -103,6 +109,21 @@ void Disconnect() {
     gState.block.reset();
     gState.rowLength = 0;
     gState.reader.Reset();
+    gState.sessionInfoUpdate.reset();
+    gState.carName.clear();
+}
+
+/// Reads the player's car from the session info when the game has rewritten it. The text is
+/// copied only then (the game rewrites it when drivers or cars change, not every row).
+void FollowTheCar() {
+    const auto update = addon::iracing::SessionInfoUpdate(*gState.block);
+    if (!update || update == gState.sessionInfoUpdate)
+        return;
+    const auto info = addon::iracing::ReadSessionInfo(*gState.block);
+    if (!info)
+        return;  // looked at again next poll
+    gState.sessionInfoUpdate = update;
+    gState.carName = addon::iracing::PlayerCarName(*info);
 }
 
 /// Reads the newest row; on success `header` is the header it was read under.
@@ -146,6 +167,7 @@ const addon::AddonDescription addon::kAddon = {
     .bodyRates = {5.0, 1.0, 0.5},
     .chairRates = addon::kCommonChairRates,
     .defaults = kDefaults,
+    .reportsVehicleName = addon::AlwaysNamesTheCar,
 };
 
 ADDON_EXPORT int IsSupport(AddonProcessHandle) {
@@ -231,6 +253,8 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     s.bestLapTime = Float(kBestLapTime);
     s.lapTimeS1 = s.lapTimeS2 = s.bestLapTimeS1 = s.bestLapTimeS2 = -1.0;
     s.revLimit = s.runningTime = -1.0;
+    FollowTheCar();
+    platform::CopyToFixed(s.name, gState.carName);
     if (!addon::SampleIsUsable(*data) || !addon::SampleChangeIsPossible(*data)) {
         addon::ClearSample(*data);
         return 0;

@@ -1,6 +1,7 @@
 #include "iracing_memory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace addon::iracing {
@@ -28,7 +29,90 @@ bool SameName(const char (&field)[kVarNameBytes], std::string_view name) {
     return true;
 }
 
+/// The integer after `key` at or after `from` (blanks skipped); nothing when absent.
+std::optional<int> IntAfter(std::string_view text, std::string_view key, std::size_t from,
+                            std::size_t* at = nullptr) {
+    const std::size_t k = text.find(key, from);
+    if (k == std::string_view::npos)
+        return std::nullopt;
+    std::size_t p = k + key.size();
+    while (p < text.size() && text[p] == ' ')
+        ++p;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + p, text.data() + text.size(), value);
+    if (ec != std::errc() || end == text.data() + p)
+        return std::nullopt;
+    if (at != nullptr)
+        *at = k;
+    return value;
+}
+
+/// The rest of the line after `key` inside `entry`, blanks and a line end trimmed.
+std::string_view LineValue(std::string_view entry, std::string_view key) {
+    std::size_t k = entry.find(key);
+    if (k == std::string_view::npos)
+        return {};
+    std::string_view value = entry.substr(k + key.size());
+    value = value.substr(0, value.find('\n'));
+    while (!value.empty() && (value.front() == ' '))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r'))
+        value.remove_suffix(1);
+    return value;
+}
+
 }  // namespace
+
+std::optional<std::int32_t> SessionInfoUpdate(const BlockSource& block) {
+    std::int32_t update = 0;
+    if (!block.Read(kSessionInfoUpdateOffset, &update, sizeof update))
+        return std::nullopt;
+    return update;
+}
+
+std::optional<std::string> ReadSessionInfo(const BlockSource& block) {
+    std::int32_t length = 0, offset = 0;
+    if (!block.Read(kSessionInfoLenOffset, &length, sizeof length) ||
+        !block.Read(kSessionInfoOffsetOffset, &offset, sizeof offset))
+        return std::nullopt;
+    if (length < 0 || length > kMaxSessionInfoBytes || !Inside(block.Size(), offset, length))
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (!block.Read(static_cast<std::size_t>(offset), text.data(), text.size()))
+        return std::nullopt;
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::u16string PlayerCarName(std::string_view info) {
+    const std::size_t driverInfo = info.find("DriverInfo:");
+    if (driverInfo == std::string_view::npos)
+        return {};
+    const std::optional<int> player = IntAfter(info, "DriverCarIdx:", driverInfo);
+    const std::size_t drivers = info.find("Drivers:", driverInfo);
+    if (!player || drivers == std::string_view::npos)
+        return {};
+    constexpr std::string_view kEntry = "- CarIdx:";
+    std::size_t at = drivers;
+    std::size_t entryStart = 0;
+    for (;;) {
+        const std::optional<int> index = IntAfter(info, kEntry, at, &entryStart);
+        if (!index)
+            return {};
+        at = entryStart + kEntry.size();
+        if (*index == *player)
+            break;
+    }
+    std::string_view entry = info.substr(entryStart);
+    entry = entry.substr(0, entry.find(kEntry, kEntry.size()));
+    std::string_view name = LineValue(entry, "CarScreenName:");
+    if (name.empty())
+        name = LineValue(entry, "CarPath:");
+    std::u16string out;
+    for (char c : name)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return out;
+}
 
 bool ViewSource::Read(std::size_t offset, void* out, std::size_t size) const {
     if (!view_.Has(offset, size))

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -162,5 +163,27 @@ class RowReader {
     std::vector<Run> runs_;
     std::vector<std::array<std::uint8_t, kValueBytes>> values_;
 };
+
+/// Header fields of the session-info text (YAML): its change count, length and place.
+inline constexpr std::size_t kSessionInfoUpdateOffset = 12;
+inline constexpr std::size_t kSessionInfoLenOffset = 16;
+inline constexpr std::size_t kSessionInfoOffsetOffset = 20;
+/// Longest session-info text read. The game's own runs to some tens of kilobytes; a longer one
+/// announced by a damaged header is not copied.
+inline constexpr std::int32_t kMaxSessionInfoBytes = 1024 * 1024;
+
+/// The session-info change count: it grows whenever the game rewrites the text. Nothing when
+/// the block is too short.
+std::optional<std::int32_t> SessionInfoUpdate(const BlockSource& block);
+
+/// Copies the session-info text up to its first zero byte. Nothing when the header's length or
+/// place lie outside the block, the length is beyond kMaxSessionInfoBytes, or the copy came back
+/// short.
+std::optional<std::string> ReadSessionInfo(const BlockSource& block);
+
+/// The player's car as the session-info text names it: `CarScreenName` (else `CarPath`) of the
+/// entry of `DriverInfo: Drivers:` whose `CarIdx` is `DriverInfo: DriverCarIdx`. Empty when the
+/// text does not say. The text is Latin-1; each byte becomes one UTF-16 unit.
+std::u16string PlayerCarName(std::string_view sessionInfo);
 
 }  // namespace addon::iracing

@@ -132,7 +132,7 @@ TEST(AddonLibraries, SayWhichGamesNameTheCar) {
         {"addon_ac", u"acs.exe", ORMCS_VEHICLE_NAME_ALWAYS},
         {"addon_gtr2", u"gtr2.exe", ORMCS_VEHICLE_NAME_SOMETIMES},
         {"addon_kartkraft", u"kartkraft.exe", ORMCS_VEHICLE_NAME_NEVER},
-        {"addon_iracing", u"iracingsim64dx11.exe", ORMCS_VEHICLE_NAME_NEVER},
+        {"addon_iracing", u"iracingsim64dx11.exe", ORMCS_VEHICLE_NAME_ALWAYS},
         {"addon_race07", u"race_steam.exe", ORMCS_VEHICLE_NAME_NEVER},
         {"addon_krp_mxb", u"kart.exe", ORMCS_VEHICLE_NAME_NEVER},
     };

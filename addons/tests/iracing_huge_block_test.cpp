@@ -175,3 +175,34 @@ TEST(IRacingHugeBlock, VariableTableOfMillionsIsScannedOnlySoFar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's car in the session-info text: the entry whose index is the player's, its screen
+// name before its path, and nothing when the text does not say.
+TEST(IRacingSessionInfo, PlayerCarNameFromTheDriversList) {
+    struct Case {
+        const char* text;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {"DriverInfo:\n DriverCarIdx: 1\n Drivers:\n - CarIdx: 12\n   CarScreenName: Twelve\n"
+         " - CarIdx: 1\n   CarScreenName: One\n",
+         u"One"},
+        {"DriverInfo:\n DriverCarIdx: 12\n Drivers:\n - CarIdx: 1\n   CarScreenName: One\n"
+         " - CarIdx: 12\n   CarPath: twelvepath\r\n",
+         u"twelvepath"},
+        {"DriverInfo:\n DriverCarIdx: 3\n Drivers:\n - CarIdx: 1\n   CarScreenName: One\n", u""},
+        {"DriverInfo:\n Drivers:\n - CarIdx: 0\n   CarScreenName: One\n", u""},
+        {"WeekendInfo:\n TrackName: x\n", u""},
+        {"DriverInfo:\n DriverCarIdx: 0\n Drivers:\n - CarIdx: 0\n   CarScreenName: \xC9toile  \n",
+         u"\u00C9toile"},
+        {"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(addon::iracing::PlayerCarName(c.text), c.name);
+    }
+}
+
+}  // namespace

@@ -284,6 +284,54 @@ TEST(SharedMemoryAddons, IRacing) {
     EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
 }
 
+// The rows carry no car: the player's car comes from the session-info text, read again only
+// when the game counts it as rewritten, so per-car motions can match iRacing's cars.
+TEST(SharedMemoryAddons, IRacingNamesThePlayersCarFromTheSessionInfo) {
+    auto ir = LoadAddon(AddonPath("addon_iracing"));
+    ASSERT_TRUE(ir.library);
+    Blocks block({{"Local\\IRSDKMemMapFileName", IRacingBlock::kSize}});
+    ASSERT_TRUE(block.ok());
+    IRacingBlock b{block.at(0)};
+    b.Header(1, 3, 64);
+    b.Var(0, "Speed", 0);
+    constexpr int kInfoAt = 6400;
+    auto info = [&](int update, const std::string& car, int length = -1) {
+        const std::string text =
+            "WeekendInfo:\n TrackName: demo\nDriverInfo:\n DriverCarIdx: 12\n"
+            " Drivers:\n - CarIdx: 1\n   CarScreenName: Not Mine\n"
+            " - CarIdx: 12\n   UserName: Player\n   CarScreenName: " +
+            car + "\r\n   CarPath: demopath\n";
+        std::memset(b.p + kInfoAt, 0, IRacingBlock::kSize - kInfoAt);
+        std::memcpy(b.p + kInfoAt, text.data(), text.size());
+        Put(b.p, 12, update);
+        Put(b.p, 16, length < 0 ? static_cast<int>(text.size()) + 1 : length);
+        Put(b.p, 20, kInfoAt);
+    };
+    info(1, "Demo GT3");
+    b.Ticks(5, 4, 3);
+    ASSERT_EQ(ir.fn.InitializeDLL(nullptr, nullptr), 1);
+    PhysicsData out;
+    EXPECT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 0);  // learns tick 5
+    b.Ticks(5, 6, 3);
+    ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);  // variables looked up
+    int tick = 7;
+    auto nextName = [&] {
+        b.Ticks(5, 6, tick++);
+        EXPECT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
+        return std::u16string(out.status.name);
+    };
+    EXPECT_EQ(nextName(), u"Demo GT3");
+    info(1, "Demo Kart");  // same count: not read again
+    EXPECT_EQ(nextName(), u"Demo GT3");
+    info(2, "Demo Kart");
+    EXPECT_EQ(nextName(), u"Demo Kart");
+    info(3, "Demo Truck", static_cast<int>(IRacingBlock::kSize));  // runs past the block
+    EXPECT_EQ(nextName(), u"Demo Kart") << "a damaged header keeps the car last named";
+    info(4, "Demo Truck");
+    EXPECT_EQ(nextName(), u"Demo Truck");
+    EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
+}
+
 // The adapter keeps the block open for the whole session. The game (or a bridge) may shrink or
 // truncate it meanwhile: every poll then gives no sample, and nothing faults.
 TEST(SharedMemoryAddons, IRacingBlockShrunkWhileOpen) {
