@@ -224,6 +224,15 @@ TEST_F(ConsoleE2E, DrivesTheBoardSurvivesAGameRestartAndStopsCleanly) {
     std::string out;
     ASSERT_EQ(RemoteClient({"show"}, &out), 0) << out;
     EXPECT_NE(out.find(std::string("game \"") + kGameKey + "\""), std::string::npos) << out;
+    // It shows what the rig receives: the car the game names and its speed, not empty values.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RemoteClient({"show"}, &out);
+            return out.find("vehicle \"team ") != std::string::npos &&
+                   out.find(" speed 0.0 ") == std::string::npos;
+        },
+        10))
+        << out;
     EXPECT_EQ(RemoteClient({"set", "BODY_AMSD_SPEED=123"}, &out), 0) << out;
     EXPECT_EQ(RemoteClient({"set", "BODY_AMSD_SPEED=0"}, &out), 1)
         << "out of the dialog's range: ignored without acknowledgement\n"
