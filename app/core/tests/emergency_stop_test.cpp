@@ -178,6 +178,12 @@ TEST_F(EmergencyStopTest, ParkGoesToTheParkPositionsAndTheRigRestsThereWithoutAG
     RunFor(3000);
     EXPECT_EQ(Since(mark), "ca") << "held, nothing else sent";
     EXPECT_FALSE(stop_.Park("test")) << "already parked";
+    // The console's `s` (the stop action) on the parked rig: a stop, the rig stays where it is.
+    EXPECT_TRUE(stop_.Toggle("console"));
+    EXPECT_TRUE(stop_.engaged());
+    EXPECT_TRUE(stop_.parking());
+    RunFor(100);
+    EXPECT_EQ(Since(mark), "ca") << "nothing sent: no release, no second return";
     ASSERT_TRUE(stop_.Release("test"));
     ASSERT_TRUE(RunUntilState(kRunSending, 2500));
 
