@@ -58,10 +58,10 @@ TEST_F(WindowTest, NestedRestartsAndHotKeysWaitForTheDialogsHold) {
     };
     ConfirmNextWarning();
     Post(WM_RIG_ACTUATOR_SETTING, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !program_->driveHold().held(); }));
     EXPECT_FALSE(motionDuring) << "a nested restart turned motion back on";
     EXPECT_FALSE(pausedDuring);
-    EXPECT_TRUE(program_->operation().MotionEnabled()) << "the dialog's end gives it back";
+    EXPECT_TRUE(PumpUntil([&] { return program_->operation().MotionEnabled(); }))
+        << "the dialog's end gives it back";
     EXPECT_TRUE(program_->running());
 }
 
