@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     dc.registry = &program.registry();
     dc.settingsFolder = opt.settingsDir;
     dc.engine = &program.engine();
+    dc.drive = &program.driveHold();
     rigwin::InstalledDialogs settingsDialogs(dc);
 
     rigwin::DesktopActions actions(opt.programDir, opt.settingsDir);

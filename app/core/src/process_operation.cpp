@@ -43,7 +43,6 @@ void CProcessOperation::SetNotice(std::function<void(std::string_view)> notice) 
 int CProcessOperation::Start(platform::TargetHandle owner) {
     if (thread_.joinable() || owner == 0)
         return 0;
-    motionEnabled_.store(1);
     std::string reason;
     const bool blockOpen = remote_.Open(&reason);
     if (!blockOpen) {
@@ -58,7 +57,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     RunEnvironment env;
     env.owner = owner;
     env.reasons = reasons_;
-    env.motionEnabled = &motionEnabled_;
+    env.motionEnabled = motionGate_;
     env.stop = emergencyStop_;
     env.park = park_;
     env.passwordCheck = passwordCheck_;
