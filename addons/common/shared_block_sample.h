@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include <ormcs/physics_data.h>
 #include <platform/shared_memory.h>
@@ -18,7 +19,7 @@ namespace addon {
 /// is no such block or no live process holds it (SharedMemory::HeldByLiveProcess()). A block
 /// left behind by a game, plug-in or bridge that was killed keeps its last sample for good; read
 /// on, it would make a game that is gone look present and frozen in place.
-inline std::unique_ptr<platform::SharedMemory> OpenPublishedBlock(const char* name) {
+inline std::unique_ptr<platform::SharedMemory> OpenPublishedBlock(std::string_view name) {
     auto block = platform::SharedMemory::OpenForCopy(name);
     if (block && !block->HeldByLiveProcess())
         block.reset();
