@@ -305,6 +305,26 @@ bool SharedMemory::StillNamed() const {
     return held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
+bool SharedMemory::HeldByLiveProcess() const {
+    if (fd_ < 0)
+        return false;
+    if (owner_)
+        return true;
+    // Any record lock, from byte 0 to the end of every possible range: the publisher chooses
+    // which bytes it locks.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+        return true;
+    // A flock cannot be asked about, only tried. This handle never holds one otherwise, so
+    // taking the exclusive lock and dropping it at once changes nobody else's.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd_, LOCK_UN);
+    return false;
+}
+
 bool SharedMemory::Exists(std::string_view name) {
     std::string posixName = ShmNameFor(name);
     if (posixName.empty())

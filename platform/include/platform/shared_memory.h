@@ -93,6 +93,16 @@ class SharedMemory {
     /// seen at open); 0 on error.
     std::size_t CurrentSize() const;
 
+    /// True while a live process holds a lock on the object: the shared flock Create() keeps, or
+    /// a POSIX record lock anywhere in it. Under Wine, LockFileEx becomes a record lock that the
+    /// Wine server takes on the file for the locking process, which is how the shared-memory
+    /// bridge and the game-side plug-ins mark the files they publish in /dev/shm as theirs (a
+    /// flock taken inside Wine is not seen here, nor the other way round). A lock goes with
+    /// its process, however that ended: an object nobody holds was left by a publisher that is
+    /// gone, and its content is the last thing it wrote. Always true on a block this handle
+    /// created.
+    bool HeldByLiveProcess() const;
+
     /// True when the block's name still leads to the object this handle holds (same device and
     /// inode). False once the name was removed, or removed and made again by a new writer: a
     /// game that quit and started again publishes a new object under the old name, and the one
