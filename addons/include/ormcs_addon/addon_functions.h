@@ -25,6 +25,7 @@ struct AddonFunctions {
     PFN_GetDefaultSettingData GetDefaultSettingData = nullptr;
     /// Optional: null when the library does not export it (it is then read as before).
     PFN_GetDataWaitDescriptor GetDataWaitDescriptor = nullptr;
+    PFN_GetDataFailure GetDataFailure = nullptr;
 };
 
 /// Resolves all thirteen exports, and the optional one when present, through `lookup(name)` (for
@@ -54,9 +55,11 @@ bool ResolveAddonFunctions(Lookup&& lookup, AddonFunctions& out) {
     get(f.GetDataPhysics, "GetDataPhysics");
     get(f.GetDataAxis, "GetDataAxis");
     get(f.GetDefaultSettingData, "GetDefaultSettingData");
-    // The optional export: its absence does not make the library unusable.
+    // The optional exports: their absence does not make the library unusable.
     f.GetDataWaitDescriptor =
         reinterpret_cast<PFN_GetDataWaitDescriptor>(lookup(ORMCS_ADDON_WAIT_EXPORT_NAME));
+    f.GetDataFailure =
+        reinterpret_cast<PFN_GetDataFailure>(lookup(ORMCS_ADDON_FAILURE_EXPORT_NAME));
     if (!all || f.GetAPIVersion() != ORMCS_ADDON_API_VERSION)
         return false;
     out = f;
