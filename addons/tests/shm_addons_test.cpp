@@ -302,6 +302,7 @@ TEST(SharedMemoryAddons, IRacing) {
     b.Value(2, 8, 20.0f);
     b.Value(2, 12, 91.5f);
     b.Ticks(5, 6, 7);
+    addon_test::LetTheChangeGateCreditItsLongest();  // from standing to 20 m/s
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
     EXPECT_DOUBLE_EQ(out.status.speed, 180.0);
     EXPECT_DOUBLE_EQ(out.motion.wheelRotRR, 180.0);
@@ -335,6 +336,7 @@ TEST(SharedMemoryAddons, IRacing) {
     Put(b.p, 36, 128);
     EXPECT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 0);  // learns the tick again
     b.Ticks(11, 1, 0);
+    addon_test::LetTheChangeGateCreditItsLongest();  // back to standing
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
     EXPECT_TRUE(AllZero(out));
     EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
@@ -631,6 +633,7 @@ TEST(SharedMemoryAddons, Gtr2BothSources) {
         std::memcpy(setting.game.GAME_USER, name.c_str(), (name.size() + 1) * 2);
         ASSERT_EQ(gtr2.fn.InitializeDLL(handle, &setting), 1);
 
+        addon_test::LetTheChangeGateCreditItsLongest();  // the game's values are round numbers
         ASSERT_EQ(Poll(gtr2.fn, u"gtr2.exe", out), 1);
         EXPECT_EQ(out.motion.localVelX, 100.5);  // slot 1 values
         EXPECT_EQ(out.status.gear, 111);
