@@ -75,9 +75,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const core::InstanceNames names = core::NamesOfInstance(opt.instance);
-    auto lock = platform::InstanceLock::Acquire(names.lock);
+    platform::InstanceLock::Failure lockFailure;
+    auto lock = platform::InstanceLock::Acquire(names.lock, &lockFailure);
     if (!lock) {
-        std::fprintf(stderr, "rigCTL-console: another copy is running\n");
+        std::fprintf(stderr, "rigCTL-console: %s\n", lockFailure.reason.c_str());
         return 1;
     }
 

@@ -8,6 +8,7 @@
 #include "platform/keyboard_input.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/users.h"
 #include "settings/hardware_setting_files.h"
 #include "settings/main_setting.h"
 #include "settings/management_password.h"
@@ -121,6 +122,16 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     owner_ = owner;
     started_ = true;
     Post(WM_RIG_MAIN_STATE, kMainPreparing, 0);
+    if (platform::TakesEveryUsersObjects()) {
+        // Said once: root follows games, shared memory and processes of every account, which a
+        // user's own program never does.
+        const std::string_view text =
+            "running as root: games, shared memory and processes of every user are taken, not "
+            "only root's own";
+        log_.WriteLine(1, text);
+        if (options_.notice)
+            options_.notice(text);
+    }
     // Hot-keys need read access to the keyboards; without it the program runs without them.
     // The hook posts to a target of ours, which passes every key on to the owner.
     hookTarget_ = platform::RegisterTarget(

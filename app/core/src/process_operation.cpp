@@ -45,6 +45,8 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
         return 0;
     std::string reason;
     const bool blockOpen = remote_.Open(&reason);
+    if (blockOpen && !remote_.nameNote().empty() && notice_)
+        notice_(remote_.nameNote());
     if (!blockOpen) {
         reason += "; retrying every " + std::to_string(kBlockRetryMs / 1000) + " s";
         if (notice_)
@@ -107,7 +109,9 @@ bool CProcessOperation::WaitForBlock(const RunEnvironment& env) {
             blockOpen_.store(true);
             status.Step(kStepProcessStart, kStateOk);
             if (env.notice)
-                env.notice("run loop started: the remote-setting block is free again");
+                env.notice(remote_.nameNote().empty()
+                               ? "run loop started: the remote-setting block is free again"
+                               : "run loop started: " + remote_.nameNote());
             return true;
         }
         SetStartFailure(reason);
