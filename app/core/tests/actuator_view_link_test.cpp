@@ -262,6 +262,16 @@ class ViewOverLinkTest : public RunFixture {
         std::size_t framesPerStep = 0;
         for (const int slot : kDialogSlots[layout_.OM])
             framesPerStep += layout_.slot[slot].INF_AXISNO != 0 ? 1 : 0;
+        // The first steps ramp out of the rest the run began at, with the return's slow move;
+        // the comparison starts once every axis follows with the stage's own move.
+        addon_->gX = 0.0;
+        addon_->gZ = 1.5;
+        const std::size_t beforeRamp = StepMoves();
+        for (int tick = 0; tick < 1000 && StepMoves() < beforeRamp + framesPerStep; ++tick) {
+            ASSERT_TRUE(NextTick()) << "ramp tick " << tick;
+            Pump(engine_real_.lastStep == 0 ? 10 : 0);
+        }
+        ASSERT_GE(StepMoves(), beforeRamp + framesPerStep) << "the ramp hands over";
         std::size_t stepFramesExpected = StepMoves();
         int checked = 0;
         for (int tick = 0; tick < 200 && checked < ticks; ++tick) {
