@@ -266,12 +266,20 @@ class ViewOverLinkTest : public RunFixture {
         // the comparison starts once every axis follows with the stage's own move.
         addon_->gX = 0.0;
         addon_->gZ = 1.5;
-        const std::size_t beforeRamp = StepMoves();
-        for (int tick = 0; tick < 1000 && StepMoves() < beforeRamp + framesPerStep; ++tick) {
+        bool following = false;
+        for (int tick = 0; tick < 1000 && !following; ++tick) {
+            const std::size_t movesBefore = moves_.size();
+            const std::size_t stepBefore = StepMoves();
             ASSERT_TRUE(NextTick()) << "ramp tick " << tick;
-            Pump(engine_real_.lastStep == 0 ? 10 : 0);
+            if (engine_real_.lastStep != 0)
+                continue;
+            for (int waited = 0; moves_.size() < movesBefore + framesPerStep && waited < 5000;
+                 waited += 10) {
+                Pump(10);
+            }
+            following = StepMoves() == stepBefore + framesPerStep;
         }
-        ASSERT_GE(StepMoves(), beforeRamp + framesPerStep) << "the ramp hands over";
+        ASSERT_TRUE(following) << "the ramp hands over";
         std::size_t stepFramesExpected = StepMoves();
         int checked = 0;
         for (int tick = 0; tick < 200 && checked < ticks; ++tick) {
