@@ -9,8 +9,13 @@
 // opens the mappings that already exist and writes straight into memory the native program
 // reads. The bridge waits until the game and every process it started have ended, closes the
 // mappings and removes the files it made (never a file it found there), and exits with the
-// game's exit status. A mapping that already exists when the bridge starts belongs to someone
-// else and is left alone.
+// game's exit status. A mapping that already exists when the bridge starts, or a file that a
+// running program holds, belongs to someone else and is left alone.
+//
+// While it runs the bridge holds a lock on each file it publishes (winshm::NamedMapping), so
+// native readers can tell a live game from files left behind. A session killed with its Wine
+// server (wineserver -k) cannot remove its files; the next bridge start removes those that
+// a bridge made and nobody holds any more, and says so.
 
 #include <windows.h>
 
@@ -106,13 +111,26 @@ int wmain(int argc, wchar_t** /*argv*/) {
 
     winshm::NamedMapping mappings[kMappingCount];
     for (int i = 0; i < kMappingCount; ++i) {
-        const auto outcome = mappings[i].Create(kMappings[i].name, kMappings[i].size,
-                                                winshm::FileRemoval::IfCreatedHere);
-        if (outcome != winshm::NamedMapping::Outcome::Created)
-            std::fprintf(stderr, "ormshm_bridge: %ls %s\n", kMappings[i].name,
-                         outcome == winshm::NamedMapping::Outcome::NameTaken
-                             ? "exists already, left as it is"
-                             : "could not be created");
+        winshm::NamedMapping& m = mappings[i];
+        const auto outcome =
+            m.Create(kMappings[i].name, kMappings[i].size, winshm::FileRemoval::IfCreatedHere);
+        if (m.removedStale())
+            std::fprintf(stderr,
+                         "ormshm_bridge: %ls: removed the file a bridge session that is gone "
+                         "left in /dev/shm\n",
+                         kMappings[i].name);
+        if (outcome == winshm::NamedMapping::Outcome::NameTaken)
+            std::fprintf(stderr,
+                         "ormshm_bridge: %ls is published by another running program already; "
+                         "left as it is\n",
+                         kMappings[i].name);
+        else if (outcome != winshm::NamedMapping::Outcome::Created)
+            std::fprintf(stderr, "ormshm_bridge: %ls could not be created\n", kMappings[i].name);
+        else if (m.foundFile())
+            std::fprintf(stderr,
+                         "ormshm_bridge: %ls: its file in /dev/shm was there already and not "
+                         "made by a bridge; used, and left there afterwards\n",
+                         kMappings[i].name);
     }
 
     // One job for the game and everything it starts: launchers that start the real game and

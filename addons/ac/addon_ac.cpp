@@ -14,6 +14,7 @@
 #include "sample_change_gate.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
+#include "shared_block_sample.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ addon::ac::PitState gPit;
 // The pages are only read, so they are opened read-only: that also works on pages a bridge
 // published under another user or without write permission. Nothing is mapped: the pages are copied
 // out through the descriptor, so a writer that shrinks a page after we opened it gives a short copy
-// (no sample) instead of SIGBUS.
+// (no sample) instead of SIGBUS. A page nobody holds any more was left by a game, or a bridge,
+// that is gone.
 std::unique_ptr<platform::SharedMemory> OpenPage(const char* name) {
-    return platform::SharedMemory::OpenForCopy(name);
+    return addon::OpenPublishedBlock(name);
 }
 
 /// A copy of the start of one page: as much of it as the decoder reads. A shorter page gives a

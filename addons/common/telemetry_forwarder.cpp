@@ -48,7 +48,8 @@ bool IsForwardableAddress(in_addr_t a) {
 }
 
 std::vector<ForwardTarget> ParseForwardTargets(std::string_view text, std::uint16_t ownPort,
-                                               std::vector<std::string>& problems) {
+                                               std::vector<std::string>& problems,
+                                               std::vector<std::string>* notes) {
     std::vector<ForwardTarget> targets;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
@@ -77,6 +78,18 @@ std::vector<ForwardTarget> ParseForwardTargets(std::string_view text, std::uint1
         } else if (targets.size() == kMaxForwardTargets) {
             problems.push_back(LineMessage(lineNumber, line, "more than 8 targets"));
         } else {
+            const platform::UdpRoute route = platform::UdpRouteTo(*address, port);
+            if (route == platform::UdpRoute::kBroadcast) {
+                problems.push_back(LineMessage(
+                    lineNumber, line,
+                    "a broadcast address of a local network, to which no copy is ever sent"));
+                continue;
+            }
+            if (route == platform::UdpRoute::kUnreachable && notes != nullptr) {
+                notes->push_back(
+                    LineMessage(lineNumber, line,
+                                "no route to it now; copies are dropped until its network is up"));
+            }
             targets.push_back({*address, port});
         }
     }
@@ -90,9 +103,12 @@ std::size_t TelemetryForwarder::Load(std::uint16_t ownPort) {
     std::ostringstream text;
     text << file.rdbuf();
     std::vector<std::string> problems;
-    const auto targets = ParseForwardTargets(text.str(), ownPort, problems);
+    std::vector<std::string> notes;
+    const auto targets = ParseForwardTargets(text.str(), ownPort, problems, &notes);
     for (const auto& p : problems)
         std::fprintf(stderr, "telemetry forwarding: %s (line ignored)\n", p.c_str());
+    for (const auto& n : notes)
+        std::fprintf(stderr, "telemetry forwarding: %s\n", n.c_str());
     return SetTargets(targets);
 }
 

@@ -1,5 +1,6 @@
 /// @file telemetry_forwarder.h
-/// @brief Re-sends every datagram a UDP adapter receives to the user's other telemetry tools.
+/// @brief Re-sends the datagrams a UDP adapter took as its game's telemetry to the user's other
+/// telemetry tools.
 ///
 /// A game sends its telemetry to one address and port only; dashboards and other tools beside
 /// the rig get a copy from here. The targets come from a small file in the user's settings
@@ -36,11 +37,14 @@ bool IsForwardableAddress(in_addr_t addressHostOrder);
 
 /// Reads the target list: one `address:port` per line, blank lines and lines starting with '#'
 /// ignored. A line that is not a numeric IPv4 address with a port 1..65535, names an address
-/// outside IsForwardableAddress(), names `ownPort` (the adapter's own port: the copy could come
-/// straight back) or comes after #kMaxForwardTargets targets is refused with one message in
-/// `problems`; the other lines are used.
+/// outside IsForwardableAddress(), a broadcast address of a local network (the kernel refuses
+/// every copy to it), names `ownPort` (the adapter's own port: the copy could come straight
+/// back) or comes after #kMaxForwardTargets targets is refused with one message in `problems`;
+/// the other lines are used. A target without a route now is used (its network may come up
+/// later) and named in `notes` when given.
 std::vector<ForwardTarget> ParseForwardTargets(std::string_view text, std::uint16_t ownPort,
-                                               std::vector<std::string>& problems);
+                                               std::vector<std::string>& problems,
+                                               std::vector<std::string>* notes = nullptr);
 
 /// The targets of one adapter and the socket the copies leave from.
 class TelemetryForwarder {
@@ -55,7 +59,9 @@ class TelemetryForwarder {
     /// Replaces the targets (at most #kMaxForwardTargets are kept); opens the sending socket
     /// when there is at least one. Returns the target count.
     std::size_t SetTargets(const std::vector<ForwardTarget>& targets);
-    /// Sends one copy of `data` to every target without waiting. Does not allocate.
+    /// Sends one copy of `data` to every target without waiting. Does not allocate. Only for
+    /// datagrams the adapter decoded into a sample it hands on: anyone can send to the game's
+    /// port, and a tool must not get what the adapter refused as not its game's.
     void Forward(const std::uint8_t* data, std::size_t size);
     /// Drops the targets and the socket; writes the number of dropped copies to stderr when
     /// there were any, and starts the counts again.

@@ -23,10 +23,10 @@ int OpenGamePort(CUDPServer& server, const GameSetting& game);
 
 /// Reads up to `maxDatagrams` datagrams until `decode(ByteView, PhysicsData&)` accepts one whose
 /// sample the change gate lets through (SampleChangeIsPossible()). 1 when one was decoded into
-/// `data`; 0 after a time-out, a receive failure or when none was accepted, with `data` cleared
-/// (a rejected datagram may have written part of it). State that a decoder keeps between
-/// datagrams must be committed by the caller only after a 1: the last datagram decoded is then
-/// the one handed on.
+/// `data` (that datagram, and only such a one, is copied to the forwarding targets); 0 after a
+/// time-out, a receive failure or when none was accepted, with `data` cleared (a rejected datagram
+/// may have written part of it). State that a decoder keeps between datagrams must be committed by
+/// the caller only after a 1: the last datagram decoded is then the one handed on.
 template <typename Decode>
 int ReceiveSample(CUDPServer& server, int maxDatagrams, PhysicsData& data, Decode&& decode) {
     // Some frame formats read scalars in place: keep every frame aligned for them.
@@ -37,8 +37,12 @@ int ReceiveSample(CUDPServer& server, int maxDatagrams, PhysicsData& data, Decod
         if (!server.receive(buffer, length) || length <= 0)
             return 0;
         if (decode(ByteView(buffer, static_cast<std::size_t>(length)), data) &&
-            SampleChangeIsPossible(data))
+            SampleChangeIsPossible(data)) {
+            // Only now is it known to be the game's: a stranger's datagram, one of another
+            // format or one the bounds or the change gate refused never reaches the other tools.
+            server.forwarder().Forward(buffer, static_cast<std::size_t>(length));
             return 1;
+        }
     }
     ClearSample(data);
     return 0;

@@ -36,9 +36,6 @@ int CUDPServer::receive(std::uint8_t* buffer, int& length) {
     const int n = socket_.ReceiveFrom(scratch, sizeof scratch);
     if (n < 0 || n > static_cast<int>(kMaxDatagram))
         return 0;
-    // Copies go out before decoding, so the other tools also get what this adapter ignores.
-    if (n > 0)
-        forwarder_.Forward(scratch, static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         buffer[i] = scratch[i];
     length = n;

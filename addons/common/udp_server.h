@@ -33,8 +33,8 @@ class CUDPServer {
     /// one datagram and copies it into `buffer` (at least #kMaxDatagram bytes). 1 with
     /// `length` = its size, or with `length` = 0 after a time-out or when nothing is there; 0 when
     /// no socket is open, waiting or receiving failed, or the datagram was longer than
-    /// #kMaxDatagram (it is dropped). Every datagram handed out is first copied, unchanged,
-    /// to the forwarding targets.
+    /// #kMaxDatagram (it is dropped). Nothing is forwarded here: the adapter forwards what it
+    /// accepts (ReceiveSample()).
     int receive(std::uint8_t* buffer, int& length);
     /// Closes the socket and drops the forwarding targets. 1 when it is closed (or none was
     /// open).
@@ -50,7 +50,7 @@ class CUDPServer {
     /// Port the socket is bound to (host order), 0 when closed.
     std::uint16_t localPort() const { return socket_.LocalPort(); }
 
-    /// Where copies of the received datagrams go (no targets until set or loaded).
+    /// Where copies of the accepted datagrams go (no targets until set or loaded).
     TelemetryForwarder& forwarder() { return forwarder_; }
 
   private:

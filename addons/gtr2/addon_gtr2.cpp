@@ -17,6 +17,7 @@
 #include "sample_change_gate.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
+#include "shared_block_sample.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ const addon::AddonDescription addon::kAddon = {
 ADDON_EXPORT int IsSupport(AddonProcessHandle process) {
     gState.sharedMemory = false;
     gState.processVersion = ProcessVersion(AddonProcessHandleToPid(process));
-    if (platform::SharedMemory::OpenForCopy(gtr2::kSharedMemoryName))
+    if (addon::OpenPublishedBlock(gtr2::kSharedMemoryName))
         gState.sharedMemory = true;
     return gState.sharedMemory || gState.processVersion != 0 ? 1 : 0;
 }
@@ -127,7 +128,7 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (gState.sharedMemory) {
         // Copied out, not mapped: the plug-in may shrink its block meanwhile, which gives a short
         // copy (no sample) instead of SIGBUS.
-        const auto block = platform::SharedMemory::OpenForCopy(gtr2::kSharedMemoryName);
+        const auto block = addon::OpenPublishedBlock(gtr2::kSharedMemoryName);
         if (block) {
             std::uint8_t copy[gtr2::kBlockBytes];
             const std::size_t length = block->ReadUpTo(0, copy, sizeof copy);

@@ -18,6 +18,7 @@
 #include "sample_change_gate.h"
 #include "sample_plausibility.h"
 #include "sample_rules.h"
+#include "shared_block_sample.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ class ShmSource final : public addon::iracing::BlockSource {
         return shm_->ReadAt(offset, out, size);
     }
     bool StillNamed() const { return shm_->StillNamed(); }
+    bool HeldByLiveProcess() const { return shm_->HeldByLiveProcess(); }
 
   private:
     std::unique_ptr<platform::SharedMemory> shm_;
@@ -96,7 +98,7 @@ bool Connected() {
 bool Connect() {
     if (Connected())
         return true;
-    auto shm = platform::SharedMemory::OpenForCopy(kBlockName);
+    auto shm = addon::OpenPublishedBlock(kBlockName);
     if (!shm)
         return false;
     gState.block = std::make_unique<ShmSource>(std::move(shm));
@@ -193,6 +195,10 @@ ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
     if (data == nullptr)
         return 0;
     addon::ClearSample(*data);
+    // The block stays open between polls: a game (or its bridge) that was killed leaves it
+    // behind, frozen, and only the missing holder tells.
+    if (Connected() && !gState.block->HeldByLiveProcess())
+        Disconnect();
     if (!Connect()) {
         platform::SleepMs(kWaitMs);
         return 0;

@@ -53,12 +53,34 @@ ADDON_EXPORT int FinalizeDLL() {
     return 1;
 }
 
+namespace {
+
+// Why the last poll gave no sample (GetDataFailure). The host polls from one thread.
+const char* gFailure = "";
+
+}  // namespace
+
 ADDON_EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
-    return addon::ReadSharedBlockSample(
+    // Stays when the block is not even opened.
+    gFailure =
+        "the game's plug-in publishes no telemetry (is the game running, with the plug-in "
+        "installed by plugsetup?)";
+    const int got = addon::ReadSharedBlockSample(
         ormmap::kBlockName, data, [](const platform::SharedMemory& block, PhysicsData& out) {
             const auto read = [&block](std::size_t offset, void* to, std::size_t size) {
                 return block.ReadUpTo(offset, to, size);
             };
-            return addon::krp_mxb::ReadLatestSample(read, out);
+            gFailure = "";
+            return addon::krp_mxb::ReadLatestSample(read, out, &gFailure);
         });
+    if (got == 0 && gFailure[0] == '\0' && data != nullptr)
+        gFailure = "the sample changed faster than any car can (see the program's log)";
+    if (got != 0)
+        gFailure = "";
+    return got;
+}
+
+// Not one of the thirteen: the reason of the last poll that gave no sample.
+ADDON_EXPORT const char* GetDataFailure() {
+    return gFailure;
 }

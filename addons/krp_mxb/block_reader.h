@@ -29,6 +29,8 @@ inline constexpr int kCopyAttempts = 3;
 /// a slot that is short or carries another format version, a writer that kept overtaking the
 /// copy, and values that are not finite or lie outside the physical bounds every adapter keeps
 /// (sample_plausibility.h).
-bool ReadLatestSample(const BlockRead& read, PhysicsData& out);
+///
+/// On false, `*why` (when given) is set to a short text naming the cause for the user.
+bool ReadLatestSample(const BlockRead& read, PhysicsData& out, const char** why = nullptr);
 
 }  // namespace addon::krp_mxb

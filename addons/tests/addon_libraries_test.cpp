@@ -97,21 +97,29 @@ std::vector<std::pair<std::u16string, std::u16string>> SplitSupportList(std::u16
     return entries;
 }
 
-TEST(AddonLibraries, ExportExactlyTheThirteenFunctions) {
+TEST(AddonLibraries, ExportTheThirteenFunctionsAndTheirOptionalOnes) {
     std::vector<std::string> expected = {ORMCS_ADDON_EXPORT_NAMES};
     expected.push_back(ORMCS_ADDON_VEHICLE_NAME_EXPORT_NAME);
     std::sort(expected.begin(), expected.end());
+    // The optional ones: the UDP adapters' socket, the plug-in block's reasons.
     std::vector<std::string> udp = expected;
     udp.push_back(ORMCS_ADDON_WAIT_EXPORT_NAME);
     std::sort(udp.begin(), udp.end());
+    std::vector<std::string> reasons = expected;
+    reasons.push_back(ORMCS_ADDON_FAILURE_EXPORT_NAME);
+    std::sort(reasons.begin(), reasons.end());
     for (const Identity& id : kIdentities) {
         const std::string library = id.library;
         const bool readsUdp =
             library == "addon_f1" || library == "addon_forza" || library == "addon_kartkraft";
-        EXPECT_EQ(DynamicSymbols(AddonPath(id.library)), readsUdp ? udp : expected) << id.library;
+        const bool givesReasons = library == "addon_krp_mxb";
+        EXPECT_EQ(DynamicSymbols(AddonPath(id.library)),
+                  readsUdp ? udp : (givesReasons ? reasons : expected))
+            << id.library;
         auto a = LoadAddon(AddonPath(id.library));
         ASSERT_TRUE(a.library) << id.library;
         EXPECT_EQ(a.fn.GetDataWaitDescriptor != nullptr, readsUdp) << id.library;
+        EXPECT_EQ(a.fn.GetDataFailure != nullptr, givesReasons) << id.library;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <thread>
 
 #include <ormmap/telemetry_block.h>
@@ -115,17 +116,24 @@ TEST(KrpMxbAddon, RefusesBlocksItCannotTrust) {
     ASSERT_EQ(Poll(a.fn, out), 1);
     EXPECT_EQ(out.status.rpm, 3.0);
 
+    ASSERT_NE(a.fn.GetDataFailure, nullptr) << "the addon says why a poll gave no sample";
+    EXPECT_STREQ(a.fn.GetDataFailure(), "");
     struct Case {
         const char* what;
         std::size_t offset;
         std::uint32_t value;
         std::size_t bytes;
+        const char* reason;  // how the addon's reason begins
     };
     const std::size_t slot1 = ormmap::SlotOffset(1);
     const Case cases[] = {
-        {"slot size 600", 4, 600, 4},      {"slot size 700", 4, 700, 4},
-        {"latest names no slot", 0, 0, 1}, {"latest names two slots", 0, 3, 1},
-        {"format version 3", slot1, 3, 4}, {"a NaN rpm", slot1 + 8 + 368 + 4, 0x7FF80000u, 4},
+        {"slot size 600", 4, 600, 4, "the plug-in's block has records of another size"},
+        {"slot size 700", 4, 700, 4, "the plug-in's block has records of another size"},
+        {"latest names no slot", 0, 0, 1, "the plug-in's block names no record"},
+        {"latest names two slots", 0, 3, 1, "the plug-in's block names no record"},
+        {"format version 3", slot1, 3, 4, "the plug-in's records have another format version"},
+        {"a NaN rpm", slot1 + 8 + 368 + 4, 0x7FF80000u, 4,
+         "the plug-in's sample holds a value no car can have"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,14 +142,18 @@ TEST(KrpMxbAddon, RefusesBlocksItCannotTrust) {
         std::memcpy(block.bytes().data() + c.offset, &c.value, c.bytes);
         EXPECT_EQ(Poll(a.fn, out), 0);
         EXPECT_TRUE(AllZero(out));
+        EXPECT_EQ(std::string(a.fn.GetDataFailure()).rfind(c.reason, 0), 0u)
+            << a.fn.GetDataFailure();
         std::memcpy(block.bytes().data() + c.offset, saved, c.bytes);
         ASSERT_EQ(Poll(a.fn, out), 1);
+        EXPECT_STREQ(a.fn.GetDataFailure(), "");
     }
     // Cut short by someone else: a short copy, no sample, no fault.
     auto writer = platform::SharedMemory::OpenUnmapped(ormmap::kBlockName);
     ASSERT_TRUE(writer);
     ASSERT_TRUE(writer->Resize(ormmap::SlotOffset(1) + 100));
     EXPECT_EQ(Poll(a.fn, out), 0);
+    EXPECT_STREQ(a.fn.GetDataFailure(), "the plug-in's block is cut short");
     ASSERT_TRUE(writer->Resize(ormmap::kBlockBytes));
 }
 

@@ -186,6 +186,63 @@ TEST(SharedMemoryAddons, Race07) {
     EXPECT_EQ(out.status.speed, 72.0);
 }
 
+// A game's block outlives its publisher when that is killed (a Proton session ended with
+// wineserver -k): the block stays with the last sample in it. The publisher here holds the block
+// the way the bridge's files are held under Wine (a record lock, taken for it by the Wine
+// server), and is then killed.
+TEST(SharedMemoryAddons, BlockOfAKilledPublisherIsNoGame) {
+    auto race = LoadAddon(AddonPath("addon_race07"));
+    ASSERT_TRUE(race.library);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t publisher = ::fork();
+    ASSERT_GE(publisher, 0);
+    if (publisher == 0) {
+        const std::string posix = platform::ShmNameFor("$Race$");
+        int fd = -1;
+        for (int i = 0; i < 400 && fd < 0; ++i) {  // another test may hold the name a while
+            fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd < 0)
+                ::usleep(50000);
+        }
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t{1} << 40;
+        lock.l_len = 1;
+        const float speed = 10.0f;
+        const int gear = 3;
+        char ok = fd >= 0 && ::ftruncate(fd, 512) == 0 && ::fcntl(fd, F_SETLK, &lock) == 0 &&
+                  ::pwrite(fd, &speed, 4, 56) == 4 && ::pwrite(fd, &gear, 4, 88) == 4;
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, 1);
+
+    EXPECT_EQ(race.fn.IsSupport(nullptr), 1);
+    ASSERT_EQ(race.fn.InitializeDLL(nullptr, nullptr), 1);
+    PhysicsData out;
+    ASSERT_EQ(Poll(race.fn, u"race_steam.exe", out), 1);
+    EXPECT_EQ(out.status.gear, 3);
+
+    ::kill(publisher, SIGKILL);
+    int status = 0;
+    ::waitpid(publisher, &status, 0);
+    const int left = ::shm_open(platform::ShmNameFor("$Race$").c_str(), O_RDONLY, 0);
+    ASSERT_GE(left, 0) << "the block is left behind";
+    ::close(left);
+    EXPECT_EQ(race.fn.IsSupport(nullptr), 0) << "a game that is gone counts as present";
+    EXPECT_EQ(Poll(race.fn, u"race_steam.exe", out), 0) << "its frozen last sample is handed on";
+    EXPECT_TRUE(AllZero(out));
+    race.fn.FinalizeDLL();
+    ::shm_unlink(platform::ShmNameFor("$Race$").c_str());
+}
+
 // ---- iRacing ----
 
 struct IRacingBlock {
@@ -245,6 +302,7 @@ TEST(SharedMemoryAddons, IRacing) {
     b.Value(2, 8, 20.0f);
     b.Value(2, 12, 91.5f);
     b.Ticks(5, 6, 7);
+    addon_test::LetTheChangeGateCreditItsLongest();  // from standing to 20 m/s
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
     EXPECT_DOUBLE_EQ(out.status.speed, 180.0);
     EXPECT_DOUBLE_EQ(out.motion.wheelRotRR, 180.0);
@@ -278,6 +336,7 @@ TEST(SharedMemoryAddons, IRacing) {
     Put(b.p, 36, 128);
     EXPECT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 0);  // learns the tick again
     b.Ticks(11, 1, 0);
+    addon_test::LetTheChangeGateCreditItsLongest();  // back to standing
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
     EXPECT_TRUE(AllZero(out));
     EXPECT_EQ(ir.fn.FinalizeDLL(), 1);
@@ -622,6 +681,7 @@ TEST(SharedMemoryAddons, Gtr2BothSources) {
         std::memcpy(setting.game.GAME_USER, name.c_str(), (name.size() + 1) * 2);
         ASSERT_EQ(gtr2.fn.InitializeDLL(handle, &setting), 1);
 
+        addon_test::LetTheChangeGateCreditItsLongest();  // the game's values are round numbers
         ASSERT_EQ(Poll(gtr2.fn, u"gtr2.exe", out), 1);
         EXPECT_EQ(out.motion.localVelX, 100.5);  // slot 1 values
         EXPECT_EQ(out.status.gear, 111);

@@ -49,6 +49,8 @@ TEST(TelemetryForwarding, TargetFileLines) {
         {"172.32.0.1:5300", std::nullopt},  // just outside 172.16/12
         {"224.0.0.1:5300", std::nullopt},   // multicast
         {"255.255.255.255:5300", std::nullopt},
+        {"0.0.0.0:5300", std::nullopt},
+        {"127.255.255.255:5300", std::nullopt},  // loopback's broadcast: every send is refused
         {"127.0.0.1:0", std::nullopt},
         {"127.0.0.1:65536", std::nullopt},
         {"127.0.0.1:+80", std::nullopt},
@@ -71,12 +73,16 @@ TEST(TelemetryForwarding, TargetFileLines) {
             EXPECT_NE(problems[0].find("line 3"), std::string::npos) << problems[0];
         }
     }
+    std::vector<std::string> problems;
+    addon::ParseForwardTargets("127.255.255.255:5300\n", 9999, problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("broadcast"), std::string::npos) << problems[0];
 
     // Nine good lines: the ninth is refused, the eight before it kept.
     std::string nine;
     for (int i = 1; i <= 9; ++i)
         nine += "127.0.0.1:" + std::to_string(6000 + i) + "\n";
-    std::vector<std::string> problems;
+    problems.clear();
     const auto targets = addon::ParseForwardTargets(nine, 9999, problems);
     ASSERT_EQ(targets.size(), addon::kMaxForwardTargets);
     EXPECT_EQ(targets.back().port, 6008);
@@ -152,10 +158,12 @@ std::vector<std::uint8_t> ForzaDatagram(int i) {
     return d;
 }
 
-// Three listening tools get every datagram byte for byte while the adapter decodes each one; a
-// closed port and a tool that never reads do not stop it; the bad line, the adapter's own port
-// and the ninth target are refused with a message and the rest used.
-TEST(TelemetryForwarding, AdapterCopiesEveryDatagramWhileDecoding) {
+// Three listening tools get every datagram the adapter takes as its game's, byte for byte, and
+// nothing else: a stranger's datagrams beside the game's (of another length, or of the game's
+// length with a value no car shows) are not copied. A closed port and a tool that never reads do
+// not stop it; the bad line, the adapter's own port, a broadcast address and the ninth target
+// are refused with a message and the rest used.
+TEST(TelemetryForwarding, AdapterCopiesOnlyTheDatagramsItAccepts) {
     SettingsFolder settings;
     const uint16_t gamePort = FreePort();
     const uint16_t closedPort = FreePort();
@@ -179,6 +187,7 @@ TEST(TelemetryForwarding, AdapterCopiesEveryDatagramWhileDecoding) {
     file += "127.0.0.1:" + std::to_string(gamePort) + "\n";  // line 8
     for (int i = 0; i < 4; ++i)                              // lines 9-12, 12 is the ninth
         file += "127.0.0.9:" + std::to_string(7000 + i) + "\n";
+    file += "127.255.255.255:7100\n";  // line 13
     settings.Write(file);
 
     auto addon = addon_test::LoadAddon(addon_test::AddonPath("addon_forza"));
@@ -189,13 +198,20 @@ TEST(TelemetryForwarding, AdapterCopiesEveryDatagramWhileDecoding) {
     const int opened = addon.fn.InitializeDLL(nullptr, &setting);
     const std::string messages = testing::internal::GetCapturedStderr();
     ASSERT_EQ(opened, 1);
-    for (const char* line : {"line 7", "line 8", "line 12"})
+    for (const char* line : {"line 7", "line 8", "line 12", "line 13"})
         EXPECT_NE(messages.find(line), std::string::npos) << line << " in:\n" << messages;
     EXPECT_EQ(messages.find("line 11"), std::string::npos) << messages;
 
     platform::Socket game = platform::Socket::Udp();
     constexpr int kDatagrams = 40;
+    platform::Socket stranger = platform::Socket::Udp();
     for (int i = 0; i < kDatagrams; ++i) {
+        const std::vector<std::uint8_t> garbage(100, static_cast<std::uint8_t>(i));
+        ASSERT_EQ(stranger.SendTo(garbage.data(), garbage.size(), kLoopback, gamePort), 100);
+        auto violent = ForzaDatagram(i);
+        const float crazy = 1e30f;  // velocity far beyond any car's
+        std::memcpy(&violent[40], &crazy, 4);
+        ASSERT_EQ(stranger.SendTo(violent.data(), violent.size(), kLoopback, gamePort), 331);
         const auto d = ForzaDatagram(i);
         ASSERT_EQ(game.SendTo(d.data(), d.size(), kLoopback, gamePort), 331);
         PhysicsData out{};

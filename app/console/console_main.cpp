@@ -1,8 +1,9 @@
 // rigCTL-console: the control program without windows, for a rig run from a small Linux box or
 // over SSH. Same start-up, same core; every status-row and main-state change is printed as a
-// time-stamped line. Commands on standard input: s (emergency stop / resume), k (park; s
-// resumes), v (actuator gauge on / off; --gauge starts with it on), t and an axis number (test
-// move of that axis, e.g. t3), r (reconnect), p (pause / resume), q (quit).
+// time-stamped line. Commands on standard input: s (emergency stop / resume; on a parked rig a
+// stop, which keeps it parked), k (park), g (resume from a stop or a park), v (actuator gauge
+// on / off; --gauge starts with it on), t and an axis number (test move of that axis, e.g. t3),
+// r (reconnect), p (pause / resume), q (quit).
 // Ctrl-C, Ctrl-backslash (SIGQUIT), SIGTERM and the hang-up of a closing terminal or SSH session
 // (SIGHUP) end it the same orderly way.
 #include <cstdint>
@@ -41,8 +42,9 @@ void Usage() {
         "                      block (two rigs on one machine, tests)\n"
         "  --gauge             print the actuator gauge as a line every second (v on a\n"
         "                      terminal shows it in place)\n"
-        "commands while running: s emergency stop/resume, k park, v actuator gauge on/off,\n"
-        "  t1..t8 test move of an axis, r reconnect, p pause/resume, q quit\n");
+        "commands while running: s emergency stop/resume, k park, g resume (also a park),\n"
+        "  v actuator gauge on/off, t1..t8 test move of an axis, r reconnect, p pause/resume,\n"
+        "  q quit\n");
 }
 
 console::ConsoleOutput& Output() {
@@ -73,9 +75,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const core::InstanceNames names = core::NamesOfInstance(opt.instance);
-    auto lock = platform::InstanceLock::Acquire(names.lock);
+    platform::InstanceLock::Failure lockFailure;
+    auto lock = platform::InstanceLock::Acquire(names.lock, &lockFailure);
     if (!lock) {
-        std::fprintf(stderr, "rigCTL-console: another copy is running\n");
+        std::fprintf(stderr, "rigCTL-console: %s\n", lockFailure.reason.c_str());
         return 1;
     }
 
@@ -160,7 +163,12 @@ int main(int argc, char** argv) {
             }
             switch (c) {
                 case 's':
+                    if (program.emergencyStop().parking() && !program.emergencyStop().testMove())
+                        Print("parked: the rig stays at its park positions (g resumes)");
                     program.emergencyStop().Toggle("console");
+                    break;
+                case 'g':
+                    program.emergencyStop().Release("console");
                     break;
                 case 'k':
                     program.emergencyStop().Park("console");
@@ -226,6 +234,12 @@ int main(int argc, char** argv) {
                         Print(
                             "test move: telemetry no longer followed (s ends the move and "
                             "returns every actuator to its centre)");
+                        break;
+                    }
+                    if (m.wparam != 0 && program.emergencyStop().parking()) {
+                        Print(
+                            "parked: telemetry no longer followed, actuators held at their park "
+                            "positions (g resumes)");
                         break;
                     }
                     Print(m.wparam != 0 ? "EMERGENCY STOP: telemetry no longer followed, actuators "

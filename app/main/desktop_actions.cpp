@@ -77,8 +77,10 @@ void DesktopActions::FirmwareUpdate(QWidget* parent, core::ControlProgram& progr
                                     std::function<void()> restart) {
     if (updater_)
         return;
-    // The updater needs the controller link alone: the run loop releases it first.
-    program.StopSequence();
+    // The updater needs the controller link alone: it holds the rig and the run loop releases
+    // the link first. `restart` gives the hold back.
+    if (!program.BeginHold(core::DriveHolder::kFirmwareUpdater, core::HeldRun::kStopRun))
+        return;
     program.log().Write(3, true, "Fw Update\r\n");
     auto path = ProgramFromSettings(parent, true);
     if (!path) {

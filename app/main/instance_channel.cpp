@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/local_line.h"
+
 namespace rigwin {
 
 namespace {
@@ -34,6 +36,12 @@ bool InstanceChannel::Listen(const QString& path) {
     QLocalServer* server = server_.get();
     QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
         while (QLocalSocket* peer = server->nextPendingConnection()) {
+            // Only this user may ask, whatever the socket file's mode let through.
+            if (!platform::LocalPeerIsSameUser(peer->socketDescriptor())) {
+                peer->abort();
+                peer->deleteLater();
+                continue;
+            }
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             QTimer::singleShot(kPeerTimeoutMs, peer, [peer] { peer->abort(); });
             auto take = [this, peer] {
@@ -66,6 +74,9 @@ bool InstanceChannel::AskToShow(const QString& path, int waitMs) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(500)) {
+            // A listener of another user is not the copy we look for.
+            if (!platform::LocalPeerIsSameUser(socket.socketDescriptor()))
+                return false;
             socket.write("show\n");
             const bool sent = socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();

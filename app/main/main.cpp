@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
     }
     const core::InstanceNames names = core::NamesOfInstance(opt.instance);
     const QString socketPath = QString::fromStdString(platform::InstanceSocketPath(names.lock));
-    auto lock = platform::InstanceLock::Acquire(names.lock);
+    platform::InstanceLock::Failure lockFailure;
+    auto lock = platform::InstanceLock::Acquire(names.lock, &lockFailure);
+    if (!lock && !lockFailure.anotherCopy) {
+        std::fprintf(stderr, "rigCTL: %s\n", lockFailure.reason.c_str());
+        return 1;
+    }
     if (!lock) {
         // Another copy runs: bring its window to the front and end without a window.
         QCoreApplication app(argc, argv);
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
     dc.registry = &program.registry();
     dc.settingsFolder = opt.settingsDir;
     dc.engine = &program.engine();
+    dc.drive = &program.driveHold();
     rigwin::InstalledDialogs settingsDialogs(dc);
 
     rigwin::DesktopActions actions(opt.programDir, opt.settingsDir);

@@ -128,8 +128,12 @@ void MainWindow::BuildForm() {
     stopButton_->setFont(stopFont);
     stopButton_->setMinimumHeight(QFontMetrics(stopFont).height() * 3);
     stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    connect(stopButton_, &QPushButton::clicked, this,
-            [this] { program_.emergencyStop().Toggle("window"); });
+    // The button does what it shows: a click meant to stop never releases a stop engaged
+    // meanwhile (key, socket).
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        stopButtonResumes_ ? program_.emergencyStop().Release("window")
+                           : program_.emergencyStop().Engage("window");
+    });
     stopLine_ = new QLabel(central);
     stopLine_->setObjectName(QStringLiteral("rigEmergencyStopLine"));
     stopLine_->setWordWrap(true);
@@ -158,7 +162,6 @@ void MainWindow::BuildForm() {
     stopRow->addLayout(holdRow, 1, 1);
     stopRow->setColumnStretch(1, 1);
     layout->addLayout(stopRow);
-    OnEmergencyStop(false);
 
     // The latest notice of the program, under the stop and in sight on every tab.
     noticeLine_ = new NoticeLine(central);
@@ -250,12 +253,20 @@ void MainWindow::BuildTray() {
     tray_ = new QSystemTrayIcon(ProgramIcon(), this);
     trayMenu_ = new QMenu(this);
     trayMenu_->setObjectName(QStringLiteral("menu131"));
-    auto* open = trayMenu_->addAction(QString());
+    // The stop first: from the tray it only stops, resuming is the window's.
+    trayStop_ = trayMenu_->addAction(QString());
+    trayStop_->setObjectName(QStringLiteral("popupTaskStop"));
+    connect(trayStop_, &QAction::triggered, this,
+            [this] { program_.emergencyStop().Engage("tray"); });
+    trayMenu_->addSeparator();
+    // Built after the start-up, so the language texts are there.
+    const settings::CIniFileLang& lang = program_.language();
+    auto* open = trayMenu_->addAction(Text(lang, LangId::POPUP_TASK_OPEN));
     open->setObjectName(QStringLiteral("popupTaskOpen"));
-    auto* reconnect = trayMenu_->addAction(QString());
+    auto* reconnect = trayMenu_->addAction(Text(lang, LangId::POPUP_TASK_RECONNECT));
     reconnect->setObjectName(QStringLiteral("popupTaskReconnect"));
     trayMenu_->addSeparator();
-    auto* close = trayMenu_->addAction(QString());
+    auto* close = trayMenu_->addAction(Text(lang, LangId::POPUP_TASK_CLOSE));
     close->setObjectName(QStringLiteral("popupTaskClose"));
     connect(open, &QAction::triggered, this,
             [this] { Post(core::WM_RIG_SHOW, static_cast<std::uintptr_t>(kShowRestore)); });
@@ -302,12 +313,6 @@ void MainWindow::ApplyTexts() {
     supportPage_->SetTexts(lang);
     addonPage_->SetHeaders(lang);
     settingPage_->SetTexts(lang);
-    if (trayMenu_ != nullptr) {
-        const QList<QAction*> items = trayMenu_->actions();
-        items[0]->setText(Text(lang, LangId::POPUP_TASK_OPEN));
-        items[1]->setText(Text(lang, LangId::POPUP_TASK_RECONNECT));
-        items[3]->setText(Text(lang, LangId::POPUP_TASK_CLOSE));
-    }
 }
 
 void MainWindow::RefillUserMotions() {
@@ -350,6 +355,7 @@ void MainWindow::Start() {
     settingsOk_ = program_.Startup(target_);
     BuildTray();
     ApplyTexts();
+    OnEmergencyStop(false);  // the stop controls, with the stop key's line known now
     if (settingsOk_)
         FillLists();
     tabs_->setCurrentIndex(0);
@@ -513,8 +519,8 @@ void MainWindow::OnHotKey(std::uint32_t key, std::uint32_t flags) {
             program_.RestartSequence();
             break;
         case core::HotKeyCommand::kTogglePause:
-            program_.SetPaused(!program_.paused());
-            actions_.PauseChanged(program_.paused());
+            if (program_.SetPaused(!program_.paused()))
+                actions_.PauseChanged(program_.paused());
             break;
         case core::HotKeyCommand::kNone:
             break;
@@ -535,22 +541,17 @@ void MainWindow::OnEmergencyStop(bool engaged) {
     // The state is read from the stop itself: a message may be late behind a newer change.
     const core::EmergencyStop& stop = program_.emergencyStop();
     engaged = stop.engaged();
-    // During a test move the button stops (it never resumes straight into the game).
-    const bool resumes = engaged && !stop.testMove();
-    stopButton_->setText(resumes ? QStringLiteral("RESUME") : QStringLiteral("EMERGENCY STOP"));
-    stopButton_->setStyleSheet(resumes ? QStringLiteral("background:#2e7d32;color:white")
-                                       : QStringLiteral("background:#c62828;color:white"));
-    if (engaged && stop.testMove()) {
-        stopLine_->setText(QStringLiteral("Test move of axis %1: slowly through its stroke and "
-                                          "back, then held. The stop ends it and centres every "
-                                          "actuator.")
-                               .arg(stop.testMoveAxis()));
-    } else {
-        stopLine_->setText(
-            engaged
-                ? QStringLiteral("Stopped: actuators sent to their centres and held. Resume with "
-                                 "this button or the stop key again.")
-                : QStringLiteral("Stop key: Pause/Break (works while the game has focus)"));
+    const core::StopControls shown =
+        core::StopControlsOf({engaged, stop.parking(), stop.testMove(), stop.testMoveAxis(),
+                              program_.stopKeyState(), program_.stopKey()});
+    stopButtonResumes_ = shown.resumes;
+    stopButton_->setText(QString::fromStdString(shown.button));
+    stopButton_->setStyleSheet(shown.resumes ? QStringLiteral("background:#2e7d32;color:white")
+                                             : QStringLiteral("background:#c62828;color:white"));
+    stopLine_->setText(QString::fromStdString(shown.line));
+    if (trayStop_ != nullptr) {
+        trayStop_->setEnabled(!shown.resumes);
+        trayStop_->setText(QString::fromStdString(shown.tray));
     }
 }
 
@@ -602,9 +603,8 @@ void MainWindow::GameMotionSetting() {
         return;
     const std::u16string key = games_->itemData(index).toString().toStdU16String();
     // The run keeps its link but moves nothing while the dialog may test moves.
-    program_.operation().SetMotionEnabled(false);
-    dialogs_.GameMotion(this, key, games_->itemText(index));
-    program_.operation().SetMotionEnabled(true);
+    program_.RunSettingDialog(core::HeldRun::kSuspendMotion,
+                              [&] { dialogs_.GameMotion(this, key, games_->itemText(index)); });
 }
 
 void MainWindow::SoftSetting() {
@@ -612,10 +612,9 @@ void MainWindow::SoftSetting() {
     if (index < 0)
         return;
     const std::u16string key = games_->itemData(index).toString().toStdU16String();
-    program_.StopSequence();
-    dialogs_.SoftSetting(this, key, games_->itemText(index));
     // The run restarts whatever was answered: the game's settings may have changed.
-    program_.RestartSequence();
+    program_.RunSettingDialog(core::HeldRun::kStopRun,
+                              [&] { dialogs_.SoftSetting(this, key, games_->itemText(index)); });
 }
 
 void MainWindow::UseUserMotionToggled() {
@@ -630,40 +629,36 @@ void MainWindow::UserMotionSetting() {
     const int index = userMotions_->currentIndex();
     if (index < 0)
         return;
-    program_.operation().SetMotionEnabled(false);
-    dialogs_.UserMotion(this, index);
-    program_.operation().SetMotionEnabled(true);
+    program_.RunSettingDialog(core::HeldRun::kSuspendMotion,
+                              [&] { dialogs_.UserMotion(this, index); });
 }
 
 void MainWindow::EditUserMotions() {
-    program_.operation().SetMotionEnabled(false);
-    if (dialogs_.UserMotionList(this))
-        RefillUserMotions();
-    program_.operation().SetMotionEnabled(true);
+    program_.RunSettingDialog(core::HeldRun::kSuspendMotion, [this] {
+        if (dialogs_.UserMotionList(this))
+            RefillUserMotions();
+    });
 }
 
 void MainWindow::ComSettingCommand() {
-    if (ConfirmHardwareDialog()) {
-        program_.StopSequence();
-        dialogs_.Communication(this);
-    }
     // The run restarts whatever was answered, also after Cancel.
-    program_.RestartSequence();
+    program_.RunSettingDialog(core::HeldRun::kStopRun, [this] {
+        if (ConfirmHardwareDialog())
+            dialogs_.Communication(this);
+    });
 }
 
 void MainWindow::ActuatorSettingCommand() {
-    if (!ConfirmHardwareDialog())
-        return;
-    program_.operation().SetMotionEnabled(false);
-    dialogs_.Actuator(this);
-    program_.operation().SetMotionEnabled(true);
+    program_.RunSettingDialog(core::HeldRun::kSuspendMotion, [this] {
+        if (ConfirmHardwareDialog())
+            dialogs_.Actuator(this);
+    });
 }
 
 void MainWindow::FirmwareUpdateCommand() {
+    // The updater may outlive a closed window: the core starts no run after shutdown.
     actions_.FirmwareUpdate(this, program_, [this] {
-        // The updater may outlive a closed window: a shut-down program stays down.
-        if (!shutDown_)
-            program_.RestartSequence();
+        program_.EndHold(core::DriveHolder::kFirmwareUpdater, core::HeldRun::kStopRun);
     });
 }
 

@@ -24,6 +24,7 @@
 #include "settings_dialogs.h"
 #include "window_rules.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -153,6 +154,7 @@ class MainWindow final : public QMainWindow {
 
     QLabel* mainLine_ = nullptr;
     QPushButton* stopButton_ = nullptr;
+    bool stopButtonResumes_ = false;  ///< what the button shows: RESUME (else the stop)
     QLabel* stopLine_ = nullptr;
     NoticeLine* noticeLine_ = nullptr;
     ActuatorPanel* actuatorPanel_ = nullptr;
@@ -168,6 +170,7 @@ class MainWindow final : public QMainWindow {
     SettingPage* settingPage_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+    QAction* trayStop_ = nullptr;
 };
 
 }  // namespace rigwin

@@ -22,8 +22,9 @@ class ProgramActions {
 
     /// Starts the plug-in installer named by PLUGSETUPEXE, without waiting for it.
     virtual void StartPluginInstaller(QWidget* parent);
-    /// Firmware update: with the run loop stopped, runs the updater named by FWUPEXE and calls
-    /// `restart` on the UI thread once it has ended. The window never waits for it.
+    /// Firmware update: with the rig held for the updater (the run loop stopped), runs the
+    /// updater named by FWUPEXE and calls `restart` on the UI thread once it has ended, which
+    /// gives the hold back. The window never waits for it.
     virtual void FirmwareUpdate(QWidget* parent, core::ControlProgram& program,
                                 std::function<void()> restart);
     /// Motion was paused (true) or resumed (false) by the hot-key.

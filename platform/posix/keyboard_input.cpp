@@ -74,6 +74,14 @@ std::uint32_t VirtualKeyFromLinuxCode(int code) {
     return 0;
 }
 
+bool KeyboardHasVirtualKey(std::uint32_t vk) {
+    for (int code = 1; code <= KEY_MAX; ++code) {
+        if (vk != 0 && VirtualKeyFromLinuxCode(code) == vk)
+            return true;
+    }
+    return false;
+}
+
 bool IsExtendedLinuxCode(int code) {
     switch (code) {
         case KEY_RIGHTCTRL:

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/users.h"
+
 namespace platform {
 namespace {
 
@@ -53,6 +55,8 @@ bool SendLocalLine(const std::filesystem::path& path, std::string_view line, int
             ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
             return false;
     }
+    if (!LocalPeerIsSameUser(s.fd))
+        return false;
     std::string request(line);
     request += '\n';
     std::size_t sent = 0;
@@ -70,6 +74,17 @@ bool SendLocalLine(const std::filesystem::path& path, std::string_view line, int
         }
     }
     return true;
+}
+
+bool LocalPeerIsSameUser(std::intptr_t descriptor) {
+    if (descriptor < 0 || descriptor > INT32_MAX)
+        return false;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        length != sizeof peer)
+        return false;
+    return static_cast<unsigned>(peer.uid) == CurrentUserId();
 }
 
 }  // namespace platform

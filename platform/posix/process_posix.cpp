@@ -3,12 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/users.h"
 
 namespace platform {
 namespace {
@@ -39,6 +43,33 @@ int ParsePid(const char* s) {
     return static_cast<int>(v);
 }
 
+// True when process `pid` (a /proc entry name) runs with effective user id `uid`.
+bool RunsAs(int procFd, const char* pid, unsigned uid) {
+    // /proc/<pid> belongs to the process's effective user: one stat for nearly every process.
+    struct stat st {};
+    if (::fstatat(procFd, pid, &st, 0) != 0)
+        return false;
+    if (static_cast<unsigned>(st.st_uid) == uid)
+        return true;
+    // Except for processes that are not dumpable (they changed their ids, or asked not to be):
+    // their entry belongs to root, and only the status file tells their user.
+    if (st.st_uid != 0)
+        return false;
+    char path[32];
+    char text[2048];
+    std::snprintf(path, sizeof path, "%s/status", pid);
+    const ssize_t n = ReadProcFile(procFd, path, text, sizeof text - 1);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    // "Uid:\t<real>\t<effective>\t<saved>\t<file system>"
+    const char* line = std::strstr(text, "\nUid:");
+    unsigned real = 0;
+    unsigned effective = 0;
+    return line != nullptr && std::sscanf(line + 5, "%u %u", &real, &effective) == 2 &&
+           effective == uid;
+}
+
 }  // namespace
 
 std::string ExecutableBaseName(std::string_view argv0) {
@@ -60,9 +91,15 @@ std::vector<ProcessInfo> ListProcesses() {
     // argv[0] is all that is needed; 4096 bytes hold any real one.
     char text[4096];
     char path[32];
+    const bool everyUser = TakesEveryUsersObjects();
+    const unsigned self = CurrentUserId();
     while (dirent* e = ::readdir(dir)) {
         int pid = ParsePid(e->d_name);
         if (pid == 0)
+            continue;
+        // Anyone can name a program like a game: only this user's processes count (every user's
+        // for root).
+        if (!everyUser && !RunsAs(procFd, e->d_name, self))
             continue;
         // The name is read afresh on every listing: a process's command line changes after it
         // starts (Wine rewrites argv to the game's executable, exec replaces it).

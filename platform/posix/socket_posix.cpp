@@ -240,6 +240,22 @@ void SetSocketsStartupFailureForTesting(bool fail) {
     detail::TheProcessState().socketsStartupFails.store(fail);
 }
 
+UdpRoute UdpRouteTo(in_addr_t addressHostOrder, uint16_t port) {
+    Socket probe = Socket::Udp();
+    if (!probe.valid())
+        return UdpRoute::kSendable;  // nothing to ask with: the sends will tell
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(addressHostOrder);
+    to.sin_port = htons(port);
+    if (::connect(probe.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return UdpRoute::kSendable;
+    // A connect to a broadcast route fails as every sendto there would, with EACCES.
+    if (errno == EACCES)
+        return UdpRoute::kBroadcast;
+    return UdpRoute::kUnreachable;
+}
+
 std::optional<in_addr_t> ParseIpv4(const char* text) {
     if (text == nullptr)
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,16 +51,43 @@ TEST(Paths, SettingsFolderFollowsXdgAndIsCreated) {
         ::setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST(Paths, RuntimeDirFallsBackToTmp) {
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(RuntimeDir(), fs::path("/run/user/4242"));
+// The runtime folder is one only this user can create in: the session's when it is ours and
+// 0700, otherwise a 0700 folder of our own in /tmp.
+TEST(Paths, RuntimeDirIsAFolderOfThisUsersAlone) {
+    TempDir tmp("xdg");
+    const fs::path own = "/tmp/ormix-" + std::to_string(::geteuid());
+    struct Case {
+        const char* xdg;
+        fs::perms mode;
+        fs::path expected;
+    } cases[] = {
+        {tmp.path().c_str(), fs::perms::owner_all, tmp.path()},
+        {tmp.path().c_str(), fs::perms::owner_all | fs::perms::others_all, own},  // open to all
+        {"/nonexistent/run", fs::perms::owner_all, own},
+        {"relative/run", fs::perms::owner_all, own},
+        {nullptr, fs::perms::owner_all, own},
+    };
+    for (const Case& c : cases) {
+        fs::permissions(tmp.path(), c.mode, fs::perm_options::replace);
+        if (c.xdg != nullptr)
+            ::setenv("XDG_RUNTIME_DIR", c.xdg, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(RuntimeDir(), c.expected) << (c.xdg ? c.xdg : "unset");
+    }
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(RuntimeDir(), fs::path("/tmp"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST(InstanceLock, OnlyOneHolderUntilReleased) {
     TempDir tmp("run");
+    fs::permissions(tmp.path(), fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    EXPECT_EQ(InstanceSocketPath("rigCTL"), tmp.path() / "rigCTL.sock");
     {
         auto first = InstanceLock::Acquire("rigCTL");
         ASSERT_NE(first, nullptr);

@@ -78,15 +78,25 @@ inline bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds lim
 /// One Windows program started under wine64.
 class WineProgram {
   public:
-    /// Starts `exe` (a native path) with `args` (passed as they are).
-    WineProgram(const fs::path& exe, const std::vector<std::string>& args) {
+    /// Starts `exe` (a native path) with `args` (passed as they are); its stderr goes to
+    /// `stderrFile` when one is given.
+    WineProgram(const fs::path& exe, const std::vector<std::string>& args,
+                const fs::path& stderrFile = {}) {
         ::setenv("WINEPREFIX", RIG_WINE_PREFIX, 1);
         ::setenv("WINEDEBUG", "-all", 1);
         ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         std::vector<std::string> all = {exe.string()};
         all.insert(all.end(), args.begin(), args.end());
         std::string error;
-        child_ = platform::ChildProcess::Start(RIG_WINE64, all, &error);
+        if (stderrFile.empty()) {
+            child_ = platform::ChildProcess::Start(RIG_WINE64, all, &error);
+        } else {
+            // The shell only redirects and then becomes wine64: the pid stays the program's.
+            all.insert(all.begin(),
+                       {"-c", "exec \"$0\" \"$@\" 2>\"$ORMCS_WINE_STDERR\"", RIG_WINE64});
+            ::setenv("ORMCS_WINE_STDERR", stderrFile.c_str(), 1);
+            child_ = platform::ChildProcess::Start("/bin/sh", all, &error);
+        }
         if (!child_)
             ADD_FAILURE() << "cannot start wine64: " << error;
     }
@@ -118,6 +128,22 @@ class WineProgram {
     bool ended_ = false;
     int exitCode_ = -1;
 };
+
+/// Ends every Wine process of the test prefix at once, as `wineserver -k` does when a Proton
+/// session is killed. True when the server ended within `limit`.
+inline bool KillWineSession(std::chrono::seconds limit) {
+    const fs::path server = fs::path(RIG_WINE64).parent_path() / "wineserver";
+    ::setenv("WINEPREFIX", RIG_WINE_PREFIX, 1);
+    std::string error;
+    auto kill = platform::ChildProcess::Start(server, {"-k"}, &error);
+    if (!kill)
+        return false;
+    if (!WaitFor([&] { return kill->TryWait(nullptr); }, limit))
+        return false;
+    // wineserver -w waits until the server has gone.
+    auto wait = platform::ChildProcess::Start(server, {"-w"}, &error);
+    return wait && WaitFor([&] { return wait->TryWait(nullptr); }, limit);
+}
 
 /// Generous: the first program in a fresh prefix on a busy machine takes tens of seconds.
 inline constexpr std::chrono::seconds kWineStart{150};

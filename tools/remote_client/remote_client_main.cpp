@@ -8,7 +8,10 @@
 //
 // "keys" lists what "set" takes: each key with the range the program accepts and its meaning
 // from the settings key table. "--instance NAME" reaches the copy started with the same option
-// (the console's and the window's), "--name" any block name.
+// (the console's and the window's), "--name" any block name. When another local user holds
+// the block's name, the program makes its block under the name plus "_<uid>" (the user's
+// numeric id, as `id -u` prints it); remote_client looks there by itself when the name is absent
+// or another user's, says so on standard error, and never takes another user's block.
 // "show" prints the current frame once per interval. "set" takes the block's request lock (so
 // concurrent clients take turns), builds a request from the current frame (motion-group keys
 // such as BODY_AMSD_SPEED=120 or CHAIR_RATE_FB=1.5, and GAME_D_TIME), optionally with the save
@@ -280,6 +283,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "remote_client: %s (is the run loop running?)\n", reason.c_str());
         return 2;
     }
+    if (client->name() != name)
+        std::fprintf(stderr, "remote_client: using the block \"%s\" of this user's own\n",
+                     client->name().c_str());
     RemoteSettingFrame base{};
     if (mode == "show") {
         for (int i = 0; count <= 0 || i < count; ++i) {

@@ -25,6 +25,7 @@ struct AddonFunctions {
     PFN_GetDefaultSettingData GetDefaultSettingData = nullptr;
     /// Optional: null when the library does not export it (it is then read as before).
     PFN_GetDataWaitDescriptor GetDataWaitDescriptor = nullptr;
+    PFN_GetDataFailure GetDataFailure = nullptr;
     /// Optional: null when the library does not say whether its samples name the car.
     PFN_ReportsVehicleName ReportsVehicleName = nullptr;
 };
@@ -56,9 +57,11 @@ bool ResolveAddonFunctions(Lookup&& lookup, AddonFunctions& out) {
     get(f.GetDataPhysics, "GetDataPhysics");
     get(f.GetDataAxis, "GetDataAxis");
     get(f.GetDefaultSettingData, "GetDefaultSettingData");
-    // The optional export: its absence does not make the library unusable.
+    // The optional exports: their absence does not make the library unusable.
     f.GetDataWaitDescriptor =
         reinterpret_cast<PFN_GetDataWaitDescriptor>(lookup(ORMCS_ADDON_WAIT_EXPORT_NAME));
+    f.GetDataFailure =
+        reinterpret_cast<PFN_GetDataFailure>(lookup(ORMCS_ADDON_FAILURE_EXPORT_NAME));
     f.ReportsVehicleName =
         reinterpret_cast<PFN_ReportsVehicleName>(lookup(ORMCS_ADDON_VEHICLE_NAME_EXPORT_NAME));
     if (!all || f.GetAPIVersion() != ORMCS_ADDON_API_VERSION)

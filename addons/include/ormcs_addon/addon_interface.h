@@ -113,6 +113,10 @@ typedef int (*PFN_GetDefaultSettingData)(const char16_t* exeName, BodySetting* b
 /// the host) and is valid until the next InitializeDLL() or FinalizeDLL(); ask again after
 /// every successful InitializeDLL().
 typedef int (*PFN_GetDataWaitDescriptor)(void);
+/// Optional, not one of the thirteen: why the last GetDataPhysics() gave no sample, as short
+/// UTF-8 text for the user ("" when there is nothing to say, e.g. no new data yet). The text
+/// belongs to the addon and is valid until the next call into it.
+typedef const char* (*PFN_GetDataFailure)(void);
 
 /// @name ReportsVehicleName() results: whether the samples name the car.
 /// @{
@@ -140,8 +144,10 @@ typedef int (*PFN_ReportsVehicleName)(const char16_t* exeName);
 /// Number of exports every addon has.
 #define ORMCS_ADDON_EXPORT_COUNT 13
 
-/// The optional export a host may resolve besides the thirteen (PFN_GetDataWaitDescriptor).
+/// The optional exports a host may resolve besides the thirteen (PFN_GetDataWaitDescriptor,
+/// PFN_GetDataFailure).
 #define ORMCS_ADDON_WAIT_EXPORT_NAME "GetDataWaitDescriptor"
+#define ORMCS_ADDON_FAILURE_EXPORT_NAME "GetDataFailure"
 
 /// The optional export that says whether the samples name the car (PFN_ReportsVehicleName).
 #define ORMCS_ADDON_VEHICLE_NAME_EXPORT_NAME "ReportsVehicleName"

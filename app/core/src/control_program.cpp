@@ -5,8 +5,10 @@
 #include "core/field_bus_fallback.h"
 #include "core/link_capacity.h"
 #include "core/status_messages.h"
+#include "platform/keyboard_input.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/users.h"
 #include "settings/hardware_setting_files.h"
 #include "settings/main_setting.h"
 #include "settings/management_password.h"
@@ -30,6 +32,12 @@ ControlProgram::ControlProgram(ProgramOptions options)
     operation_.SetStatusReasons(&reasons_);
     operation_.SetLostMessages(&lost_);
     operation_.SetEmergencyStop(&stop_);
+    operation_.SetMotionGate(&drive_.runMayDrive());
+    drive_.SetListener([this](DriveHolder holder) {
+        log_.Write(1, true, "rig held by %s\r\n", DriveHolderName(holder).c_str());
+        operation_.WakeRun();
+    });
+    drive_.SetRefusal([this](const std::string& why) { Notice(why); });
     stop_.SetListener([this](bool engaged, std::string_view source) {
         log_.Write(1, true, "emergency stop %s (%.*s)\r\n", engaged ? "engaged" : "released",
                    static_cast<int>(source.size()), source.data());
@@ -58,9 +66,17 @@ void ControlProgram::PostStep(int row, intptr_t state, std::string_view reason) 
         Post(WM_RIG_STEP_STATE, StatusReasons::Attach(&reasons_, row, reason), state);
 }
 
+void ControlProgram::Notice(const std::string& text) {
+    log_.WriteLine(1, text);
+    if (options_.notice)
+        options_.notice(text);
+}
+
 bool ControlProgram::RequestTestMove(int axis, std::string_view source) {
     std::string refusal;
-    if (axis < 1 || axis > kTestMoveAxes) {
+    if (drive_.held()) {
+        refusal = "test move refused: " + DriveHolderName(drive_.holder()) + " has the rig";
+    } else if (axis < 1 || axis > kTestMoveAxes) {
         refusal =
             "test move refused: the axis is a number from 1 to " + std::to_string(kTestMoveAxes);
     } else if (!operation_.IsRunning()) {
@@ -78,14 +94,25 @@ bool ControlProgram::RequestTestMove(int axis, std::string_view source) {
 
 bool ControlProgram::OnHookMessage(uint32_t msg, uintptr_t w, intptr_t l) {
     // The stop is engaged here, on the hook's thread: waiting for the front end's event loop
-    // would add its whole wake-up time to the stop. The same key resumes, but not within a
-    // second of the stop, so a held key's repeats cannot release it at once.
-    if (msg == WM_RIG_HOOK_KEY && IsStopKeyDown(stopKey_.load(), w, l)) {
-        constexpr std::uint64_t kResumeQuietUs = 1000000;
-        if (!stop_.engaged() || stop_.testMove()) {
-            stop_.Engage("hot key");
-        } else if (MonotonicMicroseconds() - stop_.engagedAtUs() >= kResumeQuietUs) {
-            stop_.Release("hot key");
+    // would add its whole wake-up time to the stop. The same key resumes a plain stop (see
+    // StopKeyLatch for when).
+    const std::uint32_t key = stopKey_.load();
+    if (msg == WM_RIG_HOOK_KEY && key != 0 && w == key) {
+        constexpr std::intptr_t kKeyUpFlag = 128;
+        const StopKeyContext context{stop_.engaged(), stop_.parking(), stop_.testMove(),
+                                     stop_.engagedAtUs()};
+        switch (stopKeyLatch_.OnKey((l & kKeyUpFlag) == 0, MonotonicMicroseconds(), context)) {
+            case StopKeyAction::kEngage:
+                stop_.Engage("hot key");
+                break;
+            case StopKeyAction::kRelease:
+                stop_.Release("hot key");
+                break;
+            case StopKeyAction::kKeepRest:
+                Notice("stop key: the rig is parked and stays there (resume releases a park)");
+                break;
+            case StopKeyAction::kNone:
+                break;
         }
     }
     return platform::PostMessage(owner_, msg, w, l);
@@ -95,11 +122,21 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     owner_ = owner;
     started_ = true;
     Post(WM_RIG_MAIN_STATE, kMainPreparing, 0);
+    if (platform::TakesEveryUsersObjects()) {
+        // Said once: root follows games, shared memory and processes of every account, which a
+        // user's own program never does.
+        const std::string_view text =
+            "running as root: games, shared memory and processes of every user are taken, not "
+            "only root's own";
+        log_.WriteLine(1, text);
+        if (options_.notice)
+            options_.notice(text);
+    }
     // Hot-keys need read access to the keyboards; without it the program runs without them.
     // The hook posts to a target of ours, which passes every key on to the owner.
     hookTarget_ = platform::RegisterTarget(
         [this](uint32_t msg, uintptr_t w, intptr_t l) { return OnHookMessage(msg, w, l); });
-    engine_.StartHook(hookTarget_);
+    const bool keyboardRead = engine_.StartHook(hookTarget_) == 0;
     Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateStarted);
     registry_.SetCurrentGame(VehicleInfo{});
 
@@ -124,6 +161,10 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     if (safetyFile.BuildPath(options_.settingsDir) == 1)
         safetyFile.Load(&safety);
     stopKey_.store(safety.stopKey);
+    stopKeyState_ = safety.stopKey == 0                                ? StopKeyState::kTurnedOff
+                    : !platform::KeyboardHasVirtualKey(safety.stopKey) ? StopKeyState::kNoSuchKey
+                    : keyboardRead                                     ? StopKeyState::kWorks
+                                                                       : StopKeyState::kNoKeyboard;
     operation_.SetParkPositions(safety.park);
 
     settings::MainSetting main = settings::DefaultMainSetting();
@@ -221,6 +262,9 @@ RunEndSummary ControlProgram::Shutdown() {
     if (!started_)
         return {};
     started_ = false;
+    // From here on nothing drives the rig: a holder's command in flight ends first, later ones
+    // are refused, and no restart starts a run.
+    drive_.Take(DriveHolder::kShutdown);
     engine_.EndHook();
     platform::UnregisterTarget(hookTarget_);
     hookTarget_ = 0;
@@ -245,11 +289,17 @@ void ControlProgram::StopSequence() {
     Post(WM_RIG_MAIN_STATE, paused_ ? kMainStopped : kMainPreparing, 0);
 }
 
-void ControlProgram::RestartSequence() {
+bool ControlProgram::RestartSequence() {
+    if (!started_ || drive_.shutDown())
+        return false;
+    if (drive_.held()) {
+        Notice("restart refused: " + DriveHolderName(drive_.holder()) + " has the rig");
+        return false;
+    }
     Post(WM_RIG_STEP_STATE, kStepSettingRead, kStateOk);
     if (paused_) {
         Post(WM_RIG_MAIN_STATE, kMainStopped, 0);
-        return;
+        return true;
     }
     StopSequence();
     Post(WM_RIG_STEP_STATE, kStepProcessStart, kStateStarted);
@@ -257,11 +307,19 @@ void ControlProgram::RestartSequence() {
     PostStep(kStepProcessStart, started ? kStateOk : kStateFailed,
              started ? std::string() : operation_.startFailure());
     stopped_ = false;
+    return true;
 }
 
-void ControlProgram::SetPaused(bool paused) {
+bool ControlProgram::SetPaused(bool paused) {
+    if (!started_ || drive_.shutDown())
+        return false;
     if (paused == paused_)
-        return;
+        return true;
+    if (drive_.held()) {
+        Notice(std::string(paused ? "pause" : "resume") +
+               " refused: " + DriveHolderName(drive_.holder()) + " has the rig");
+        return false;
+    }
     if (paused) {
         paused_ = true;
         StopSequence();
@@ -269,6 +327,35 @@ void ControlProgram::SetPaused(bool paused) {
         paused_ = false;
         RestartSequence();
     }
+    return true;
+}
+
+bool ControlProgram::BeginHold(DriveHolder who, HeldRun run) {
+    if (!started_ || drive_.shutDown())
+        return false;
+    if (!drive_.Take(who)) {
+        Notice(DriveHolderName(who) + " not started: " + DriveHolderName(drive_.holder()) +
+               " has the rig");
+        return false;
+    }
+    if (run == HeldRun::kStopRun)
+        StopSequence();
+    return true;
+}
+
+void ControlProgram::EndHold(DriveHolder who, HeldRun run) {
+    if (!drive_.Give(who))
+        return;  // not its hold, or shut down meanwhile
+    if (run == HeldRun::kStopRun)
+        RestartSequence();
+}
+
+bool ControlProgram::RunSettingDialog(HeldRun run, const std::function<void()>& dialog) {
+    if (!BeginHold(DriveHolder::kSettingDialog, run))
+        return false;
+    dialog();
+    EndHold(DriveHolder::kSettingDialog, run);
+    return true;
 }
 
 }  // namespace core

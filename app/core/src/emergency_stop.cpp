@@ -31,16 +31,13 @@ bool EmergencyStop::Park(std::string_view source) {
         !testMove_.load(std::memory_order_acquire)) {
         return false;
     }
-    const bool wasEngaged = engaged_.load(std::memory_order_acquire);
     engagedAtUs_.store(now, std::memory_order_release);
     parking_.store(true, std::memory_order_release);
     testMove_.store(false, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_acq_rel);
     engaged_.store(true, std::memory_order_release);
-    if (!wasEngaged)
-        Tell(true, source);
-    else if (wake_)
-        wake_();
+    // Told also over an engaged stop: the front ends show a park differently.
+    Tell(true, source);
     return true;
 }
 
@@ -55,12 +52,25 @@ bool EmergencyStop::Release(std::string_view source) {
 }
 
 bool EmergencyStop::Toggle(std::string_view source) {
+    if (engaged() && parking() && !testMove())
+        return true;  // a stop pressed on a parked rig keeps it parked
     if (engaged() && !testMove()) {
         Release(source);
         return false;
     }
     Engage(source);
     return true;
+}
+
+void EmergencyStop::RenewReturn() {
+    {
+        std::lock_guard lock(change_);
+        if (!engaged_.load(std::memory_order_acquire))
+            return;
+        generation_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (wake_)
+        wake_();
 }
 
 bool EmergencyStop::RequestTestMove(int axis, std::string_view) {

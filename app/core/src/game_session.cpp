@@ -337,6 +337,15 @@ void GameSession::FinishSaves() {
     CollectSaves();
 }
 
+std::string GameSession::DataFailure() const {
+    // An addon that names why it has no sample says so in the row; otherwise the usual cause.
+    const char* why =
+        match_.entry.GetDataFailure != nullptr ? match_.entry.GetDataFailure() : nullptr;
+    if (why != nullptr && why[0] != '\0')
+        return std::string(why, ::strnlen(why, 300));
+    return "no sample from the game in this tick (is it on track, with its telemetry output on?)";
+}
+
 GameSession::TickResult GameSession::TickPhysics(const BoardInfo& board, bool forceReapply,
                                                  bool dataMayFollow) {
     tagSETTING_DATA& setting = match_.setting;
@@ -346,7 +355,7 @@ GameSession::TickResult GameSession::TickPhysics(const BoardInfo& board, bool fo
         // tick lasts this is no failure, and the row keeps its state.
         if (dataMayFollow)
             return TickResult::kWaitingForData;
-        status_.Step(kStepDataRead, kStateFailed);
+        status_.Step(kStepDataRead, kStateFailed, DataFailure());
         return TickResult::kFailed;
     }
     // Only what the step needs comes before its write: the vehicle comparison and, when the

@@ -1,11 +1,13 @@
 #include "core/link_failure_texts.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/serial_port.h"
 #include "platform/socket.h"
 #include "platform/tcp_stream.h"
+#include "platform/text.h"
 
 namespace core {
 
@@ -72,9 +74,23 @@ std::string NoBoardAnswerOn(const std::string& devicePath) {
     return "no answer from a controller on " + devicePath + "; trying the next serial device";
 }
 
-std::string FieldBusOpenFailure(int comType) {
-    return comType == kComTypeEtherCat ? "the EtherCAT driver did not open the bus"
-                                       : "the Motionnet driver did not open the bus";
+std::string FieldBusOpenFailure(const ComSetting& tried) {
+    // The drivers answer an open with a bare failure: name what was asked of them and what
+    // usually stands in the way.
+    if (tried.TYPE == kComTypeEtherCat) {
+        const std::string adapter =
+            platform::Utf16ToUtf8(platform::FixedView(tried.ECAT_DEVICE_NAME));
+        if (adapter.empty()) {
+            return "the EtherCAT driver did not open the bus: no network adapter is set (choose "
+                   "one in the communication settings)";
+        }
+        return "the EtherCAT driver did not open the bus on adapter \"" + adapter +
+               "\": the adapter does not exist or is down, the program may not send raw Ethernet "
+               "frames (it needs CAP_NET_RAW or root), or no slave answered";
+    }
+    return "the Motionnet driver did not open the bus on line " +
+           std::to_string(tried.MNET_LINE_NO) +
+           ": the Motionnet board is missing or not set up, or another program uses it";
 }
 
 std::string NoBoardAnswer(const ComSetting& tried) {

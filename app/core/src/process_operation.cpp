@@ -43,9 +43,10 @@ void CProcessOperation::SetNotice(std::function<void(std::string_view)> notice) 
 int CProcessOperation::Start(platform::TargetHandle owner) {
     if (thread_.joinable() || owner == 0)
         return 0;
-    motionEnabled_.store(1);
     std::string reason;
     const bool blockOpen = remote_.Open(&reason);
+    if (blockOpen && !remote_.nameNote().empty() && notice_)
+        notice_(remote_.nameNote());
     if (!blockOpen) {
         reason += "; retrying every " + std::to_string(kBlockRetryMs / 1000) + " s";
         if (notice_)
@@ -58,7 +59,7 @@ int CProcessOperation::Start(platform::TargetHandle owner) {
     RunEnvironment env;
     env.owner = owner;
     env.reasons = reasons_;
-    env.motionEnabled = &motionEnabled_;
+    env.motionEnabled = motionGate_;
     env.stop = emergencyStop_;
     env.park = park_;
     env.passwordCheck = passwordCheck_;
@@ -108,7 +109,9 @@ bool CProcessOperation::WaitForBlock(const RunEnvironment& env) {
             blockOpen_.store(true);
             status.Step(kStepProcessStart, kStateOk);
             if (env.notice)
-                env.notice("run loop started: the remote-setting block is free again");
+                env.notice(remote_.nameNote().empty()
+                               ? "run loop started: the remote-setting block is free again"
+                               : "run loop started: " + remote_.nameNote());
             return true;
         }
         SetStartFailure(reason);

@@ -6,6 +6,7 @@
 
 #include "core/remote_block_copy.h"
 #include "platform/clock.h"
+#include "platform/users.h"
 
 namespace core {
 
@@ -62,7 +63,24 @@ std::string ObjectDescription(const std::string& name) {
     return "\"" + name + "\" (/dev/shm" + posix + ")";
 }
 
+// Why `name` cannot be created (after Create() failed).
+std::string CreateFailure(const std::string& name) {
+    unsigned owner = 0;
+    if (platform::SharedMemory::HeldByOtherUser(name, &owner))
+        return "the remote-setting block " + ObjectDescription(name) + " belongs to " +
+               platform::DescribeUser(owner);
+    if (platform::SharedMemory::Exists(name))
+        return "the remote-setting block " + ObjectDescription(name) +
+               " already exists and was not left by this program (another copy runs, a client "
+               "created it, or another program's file)";
+    return "the remote-setting block " + ObjectDescription(name) + " cannot be created";
+}
+
 }  // namespace
+
+std::string PerUserBlockName(const std::string& name) {
+    return name + "_" + std::to_string(platform::CurrentUserId());
+}
 
 std::int32_t RemoteClockMs() {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::NowMs()));
@@ -87,7 +105,8 @@ bool WriteNextFrame(const platform::SharedMemory& shm, const RemoteSettingFrame&
 
 // ---- program side ---------------------------------------------------------------------------
 
-RemoteSettingBlock::RemoteSettingBlock(std::string name) : name_(std::move(name)) {}
+RemoteSettingBlock::RemoteSettingBlock(std::string name)
+    : baseName_(std::move(name)), name_(baseName_) {}
 
 RemoteSettingBlock::~RemoteSettingBlock() {
     Close();
@@ -99,16 +118,28 @@ bool RemoteSettingBlock::Open(std::string* reason) {
             *reason = "the remote-setting block " + ObjectDescription(name_) + " is already open";
         return false;
     }
+    // The name asked for first on every open: once the other user's object is gone, clients
+    // that know only that name find the block again.
+    name_ = baseName_;
+    nameNote_.clear();
     auto shm = platform::SharedMemory::Create(name_, kRemoteBlockSize, false);
-    if (!shm) {
-        if (reason) {
-            *reason =
-                platform::SharedMemory::Exists(name_)
-                    ? "the remote-setting block " + ObjectDescription(name_) +
-                          " already exists and was not left by this program (another "
-                          "copy runs, a client created it, or another program's file)"
-                    : "the remote-setting block " + ObjectDescription(name_) + " cannot be created";
-        }
+    unsigned owner = 0;
+    if (!shm && platform::SharedMemory::HeldByOtherUser(baseName_, &owner)) {
+        // Anyone may make an object under any name; waiting for another user to remove theirs
+        // would leave the rig to them. This user's own name is free of them.
+        const std::string perUser = PerUserBlockName(baseName_);
+        nameNote_ = "the remote-setting block " + ObjectDescription(baseName_) + " belongs to " +
+                    platform::DescribeUser(owner) + "; using " + ObjectDescription(perUser) +
+                    " instead";
+        shm = platform::SharedMemory::Create(perUser, kRemoteBlockSize, false);
+        if (!shm && reason)
+            *reason = nameNote_ + ", but " + CreateFailure(perUser);
+        if (!shm)
+            return false;
+        name_ = perUser;
+    } else if (!shm) {
+        if (reason)
+            *reason = CreateFailure(name_);
         return false;
     }
     const std::uint8_t selector = kFrameA;
@@ -233,14 +264,30 @@ bool RemoteSettingBlock::Clear() {
 
 // ---- client side ----------------------------------------------------------------------------
 
-std::unique_ptr<RemoteSettingClient> RemoteSettingClient::Open(const std::string& name,
+std::unique_ptr<RemoteSettingClient> RemoteSettingClient::Open(const std::string& requested,
                                                                std::string* reason) {
-    auto shm = platform::SharedMemory::OpenUnmapped(name);
+    std::string opened = requested;
+    // The program's block, made by this user's program: even root takes no other user's here.
+    auto shm = platform::SharedMemory::OpenUnmapped(requested, true);
     if (!shm) {
-        if (reason)
-            *reason = "no remote-setting block " + ObjectDescription(name);
+        // A program of this user that found the name held by another user made its block under
+        // the per-user name.
+        opened = PerUserBlockName(requested);
+        shm = platform::SharedMemory::OpenUnmapped(opened, true);
+    }
+    if (!shm) {
+        if (reason) {
+            unsigned owner = 0;
+            *reason = platform::SharedMemory::HeldByOtherUser(requested, &owner)
+                          ? "the remote-setting block " + ObjectDescription(requested) +
+                                " belongs to " + platform::DescribeUser(owner) +
+                                " and there is no " + ObjectDescription(opened)
+                          : "no remote-setting block " + ObjectDescription(requested) + " nor " +
+                                ObjectDescription(opened);
+        }
         return nullptr;
     }
+    const std::string& name = opened;
     if (shm->CurrentSize() < kRemoteBlockSize) {
         if (reason)
             *reason = "the remote-setting block " + ObjectDescription(name) +
@@ -254,7 +301,7 @@ std::unique_ptr<RemoteSettingClient> RemoteSettingClient::Open(const std::string
                       " does not carry the frame length 2096";
         return nullptr;
     }
-    return std::unique_ptr<RemoteSettingClient>(new RemoteSettingClient(std::move(shm)));
+    return std::unique_ptr<RemoteSettingClient>(new RemoteSettingClient(std::move(shm), name));
 }
 
 RemoteSettingClient::~RemoteSettingClient() {

@@ -77,7 +77,7 @@ void RunMachine::OpenFieldBus(const FieldBusPath& bus) {
         status_.Step(kStepPortOpen, kStateFieldBusOpen + (engine_.*bus.slaveCount)());
         state_ = bus.opened;
     } else {
-        status_.Step(kStepPortOpen, kStateFailed, FieldBusOpenFailure(com_.TYPE));
+        status_.Step(kStepPortOpen, kStateFailed, FieldBusOpenFailure(com_));
         Restart(bus.openSlot);
     }
 }

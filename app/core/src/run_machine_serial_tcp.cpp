@@ -30,12 +30,9 @@ std::string RunMachine::NoAnswerReason() {
 
 void RunMachine::LinkLost() {
     retry_ = 0;
-    int setting[2] = {0, 0};
-    const std::string device =
-        openRecord_.TYPE != kComTypeTcp && engine_.GetSettingControlMiconEX(setting) == 1
-            ? platform::SerialPortPath(setting[1])
-            : std::string();
-    const std::string reason = LinkBroke(openRecord_, device);
+    // The device the port was opened on: a lost serial link is already closed by now.
+    const std::string reason =
+        LinkBroke(openRecord_, openRecord_.TYPE != kComTypeTcp ? openedDevice_ : std::string());
     status_.Step(kStepConnect, kStateFailed, reason);
     if (boardChecked_)
         ShowLinkLost(reason);
@@ -80,6 +77,9 @@ void RunMachine::SerialTcpState() {
             Restart(kSlotSerialOpen);
             if (engine_.OpenControlMiconEX(&openRecord_) == 1) {
                 linkOpen_ = true;
+                int setting[2] = {0, 0};
+                openedDevice_ = platform::SerialPortPath(
+                    engine_.GetSettingControlMiconEX(setting) == 1 ? setting[1] : openRecord_.PORT);
                 status_.Step(kStepPortOpen, kStateOk);
                 retry_ = 0;
                 prev_ = kRunSerialOpen;

@@ -262,6 +262,24 @@ class ViewOverLinkTest : public RunFixture {
         std::size_t framesPerStep = 0;
         for (const int slot : kDialogSlots[layout_.OM])
             framesPerStep += layout_.slot[slot].INF_AXISNO != 0 ? 1 : 0;
+        // The first steps ramp out of the rest the run began at, with the return's slow move;
+        // the comparison starts once every axis follows with the stage's own move.
+        addon_->gX = 0.0;
+        addon_->gZ = 1.5;
+        bool following = false;
+        for (int tick = 0; tick < 1000 && !following; ++tick) {
+            const std::size_t movesBefore = moves_.size();
+            const std::size_t stepBefore = StepMoves();
+            ASSERT_TRUE(NextTick()) << "ramp tick " << tick;
+            if (engine_real_.lastStep != 0)
+                continue;
+            for (int waited = 0; moves_.size() < movesBefore + framesPerStep && waited < 5000;
+                 waited += 10) {
+                Pump(10);
+            }
+            following = StepMoves() == stepBefore + framesPerStep;
+        }
+        ASSERT_TRUE(following) << "the ramp hands over";
         std::size_t stepFramesExpected = StepMoves();
         int checked = 0;
         for (int tick = 0; tick < 200 && checked < ticks; ++tick) {

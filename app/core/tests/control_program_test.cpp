@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <ormcs/ormcs.h>
@@ -201,7 +202,8 @@ TEST(ControlProgramTest, EmptyAddonFolderFailsTheSettingsStep) {
 }
 
 // The stop key, as the keyboard hook posts it: engages the stop on the hook's thread and still
-// reaches the front end, which also hears of the stop; other keys only pass through.
+// reaches the front end, which also hears of the stop; other keys only pass through. A held
+// key's repeats never release the stop, a new press a second later does; a park stays parked.
 TEST(ControlProgramTest, StopKeyFromTheHookEngagesAndTheOwnerHearsOfIt) {
     const fs::path root = EmptyProgram("rig_program_stop");
     ProgramOptions options = OptionsIn(root, "rig_program_stop");
@@ -221,26 +223,81 @@ TEST(ControlProgramTest, StopKeyFromTheHookEngagesAndTheOwnerHearsOfIt) {
             n += m.msg == msg && m.wparam == w;
         return n;
     };
+    const EmergencyStop& stop = program.emergencyStop();
 
     press(123, 0);  // F12: passed on, no stop
-    EXPECT_FALSE(program.emergencyStop().engaged());
+    EXPECT_FALSE(stop.engaged());
     press(kDefaultStopKey, 0);
-    EXPECT_TRUE(program.emergencyStop().engaged());
+    EXPECT_TRUE(stop.engaged());
     press(kDefaultStopKey, 128);  // its key-up
-    press(kDefaultStopKey, 0);    // a repeat within a second does not resume
-    EXPECT_TRUE(program.emergencyStop().engaged());
+    press(kDefaultStopKey, 0);    // a new press within a second does not resume
+    EXPECT_TRUE(stop.engaged());
     auto messages = queue.Drain();
     EXPECT_EQ(count(messages, WM_RIG_HOOK_KEY, 123), 1);
     EXPECT_EQ(count(messages, WM_RIG_HOOK_KEY, kDefaultStopKey), 3);
     EXPECT_EQ(count(messages, WM_RIG_EMERGENCY_STOP, 1), 1);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    press(kDefaultStopKey, 0);  // later, the same key resumes
-    EXPECT_FALSE(program.emergencyStop().engaged());
+    press(kDefaultStopKey, 0);  // the keyboard repeating the held key: no press
+    EXPECT_TRUE(stop.engaged());
+    press(kDefaultStopKey, 128);
+    press(kDefaultStopKey, 0);  // up and pressed again, a second later: resumes
+    EXPECT_FALSE(stop.engaged());
     messages = queue.Drain();
     EXPECT_EQ(count(messages, WM_RIG_EMERGENCY_STOP, 0), 1);
+
+    // A parked rig stays parked, whatever the key does.
+    program.emergencyStop().Park("console");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    press(kDefaultStopKey, 128);
+    press(kDefaultStopKey, 0);
+    EXPECT_TRUE(stop.engaged());
+    EXPECT_TRUE(stop.parking());
     program.Shutdown();
     EXPECT_EQ(program.hookTarget(), 0u);
+    fs::remove_all(root);
+}
+
+// Who may drive the rig is the core's: while a setting dialog or the updater holds it, no
+// restart, resume or test move starts motion; after shutdown nothing starts a run.
+TEST(ControlProgramTest, AHoldKeepsRestartsAndResumesOutAndShutdownEndsEveryRun) {
+    const fs::path root = EmptyProgram("rig_program_hold");
+    ProgramOptions options = OptionsIn(root, "rig_program_hold");
+    std::vector<std::string> notices;
+    std::mutex noticesMutex;
+    options.notice = [&](std::string_view text) {
+        std::lock_guard lock(noticesMutex);
+        notices.emplace_back(text);
+    };
+    platform::MessageQueue queue;
+    ControlProgram program(options);
+    program.Startup(queue.handle());
+
+    ASSERT_TRUE(program.BeginHold(DriveHolder::kSettingDialog, HeldRun::kSuspendMotion));
+    EXPECT_FALSE(program.operation().MotionEnabled());
+    EXPECT_FALSE(program.BeginHold(DriveHolder::kFirmwareUpdater, HeldRun::kStopRun));
+    EXPECT_FALSE(program.RestartSequence());
+    EXPECT_FALSE(program.SetPaused(true));
+    EXPECT_FALSE(program.RequestTestMove(2, "test"));
+    EXPECT_FALSE(program.operation().MotionEnabled()) << "nothing turned motion back on";
+    EXPECT_FALSE(program.paused());
+    program.EndHold(DriveHolder::kSettingDialog, HeldRun::kSuspendMotion);
+    EXPECT_TRUE(program.operation().MotionEnabled());
+    {
+        std::lock_guard lock(noticesMutex);
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.front().find("has the rig"), std::string::npos) << notices.front();
+    }
+
+    // The updater's hold stops the run; shutdown while it holds: nothing restarts.
+    ASSERT_TRUE(program.BeginHold(DriveHolder::kFirmwareUpdater, HeldRun::kStopRun));
+    EXPECT_FALSE(program.running());
+    program.Shutdown();
+    program.EndHold(DriveHolder::kFirmwareUpdater, HeldRun::kStopRun);
+    EXPECT_FALSE(program.RestartSequence());
+    EXPECT_FALSE(program.SetPaused(false));
+    EXPECT_FALSE(program.RunSettingDialog(HeldRun::kStopRun, [] {}));
+    EXPECT_FALSE(program.running());
     fs::remove_all(root);
 }
 

@@ -178,6 +178,12 @@ TEST_F(EmergencyStopTest, ParkGoesToTheParkPositionsAndTheRigRestsThereWithoutAG
     RunFor(3000);
     EXPECT_EQ(Since(mark), "ca") << "held, nothing else sent";
     EXPECT_FALSE(stop_.Park("test")) << "already parked";
+    // The console's `s` (the stop action) on the parked rig: a stop, the rig stays where it is.
+    EXPECT_TRUE(stop_.Toggle("console"));
+    EXPECT_TRUE(stop_.engaged());
+    EXPECT_TRUE(stop_.parking());
+    RunFor(100);
+    EXPECT_EQ(Since(mark), "ca") << "nothing sent: no release, no second return";
     ASSERT_TRUE(stop_.Release("test"));
     ASSERT_TRUE(RunUntilState(kRunSending, 2500));
 
@@ -229,11 +235,12 @@ TEST(EmergencyStopState, ToggleCountsEngagementsAndTellsTheListener) {
     EXPECT_EQ(stop.generation(), 2u);
     EXPECT_EQ(told, (std::vector<std::string>{"on console", "off window", "on hot key"}));
     EXPECT_EQ(wakes, 3) << "every change wakes the run thread";
-    EXPECT_TRUE(stop.Park("window"));  // the engaged stop becomes a park: woken, not told again
+    // The engaged stop becomes a park: woken, and told, so the front ends show the park.
+    EXPECT_TRUE(stop.Park("window"));
     EXPECT_TRUE(stop.parking());
     EXPECT_EQ(stop.generation(), 3u);
     EXPECT_EQ(wakes, 4);
-    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(told.size(), 4u);
     stop.Release("window");
     EXPECT_TRUE(stop.Engage("console"));
     EXPECT_FALSE(stop.parking()) << "a plain stop after a park only centres";

@@ -355,6 +355,65 @@ TEST_F(RemoteSettingBlockTest, ForeignObjectUnderTheNameIsNamedAndNotTaken) {
     EXPECT_TRUE(block.Open());
 }
 
+// Another local user can make an object under the block's name before the program starts.
+// The run must not wait for them: the block moves to this user's own name, the note names the
+// other user, clients find it there and never take theirs, however right its header looks.
+TEST_F(RemoteSettingBlockTest, AnotherUsersObjectMovesTheBlockToThePerUserName) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand an object to a second user";
+    constexpr uid_t kNobody = 65534;
+    const std::string name = UniqueName("taken");
+    const std::string perUser = PerUserBlockName(name);
+    auto plantTheirs = [&](const std::string& object) {
+        const int fd =
+            ::shm_open(platform::ShmNameFor(object).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kRemoteBlockSize), 0);
+        const std::int32_t length = kRemoteFrameLength;  // looks like a block to a client
+        ASSERT_EQ(
+            ::pwrite(fd, &length, sizeof length, offsetof(RemoteSettingBlockLayout, frameLength)),
+            static_cast<ssize_t>(sizeof length));
+        ASSERT_EQ(::fchown(fd, kNobody, kNobody), 0);
+        ::close(fd);
+    };
+    plantTheirs(name);
+    EXPECT_EQ(perUser, name + "_" + std::to_string(::geteuid()));
+    {
+        RemoteSettingBlock block(name);
+        std::string reason;
+        ASSERT_TRUE(block.Open(&reason)) << reason;
+        EXPECT_EQ(block.name(), perUser);
+        EXPECT_NE(block.nameNote().find("uid 65534"), std::string::npos) << block.nameNote();
+        EXPECT_NE(block.nameNote().find(platform::ShmNameFor(perUser)), std::string::npos)
+            << block.nameNote();
+        ASSERT_TRUE(block.Publish(SamplePayload(4), true));
+
+        auto client = RemoteSettingClient::Open(name, &reason);
+        ASSERT_NE(client, nullptr) << reason;
+        EXPECT_EQ(client->name(), perUser);
+        RemoteSettingFrame frame{};
+        ASSERT_TRUE(client->ReadCurrent(frame));
+        EXPECT_EQ(frame.session, block.session());
+        EXPECT_EQ(frame.payload.vehicleStatus.gear, 4);
+    }
+    // Theirs is left as it was. With the per-user name theirs as well, nothing starts and the
+    // reason names both.
+    struct stat st {};
+    ASSERT_EQ(::stat(("/dev/shm" + platform::ShmNameFor(name)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    plantTheirs(perUser);
+    RemoteSettingBlock block(name);
+    std::string reason;
+    EXPECT_FALSE(block.Open(&reason));
+    EXPECT_NE(reason.find(platform::ShmNameFor(name)), std::string::npos) << reason;
+    EXPECT_NE(reason.find(platform::ShmNameFor(perUser) + ") belongs to"), std::string::npos)
+        << reason;
+    EXPECT_FALSE(RemoteSettingClient::Open(name, &reason));
+    EXPECT_NE(reason.find("uid 65534"), std::string::npos) << reason;
+    ::shm_unlink(platform::ShmNameFor(name).c_str());
+    ::shm_unlink(platform::ShmNameFor(perUser).c_str());
+}
+
 TEST(RemoteSettingClientTest, RefusesMissingOrForeignBlocks) {
     const std::string name = UniqueName("foreign");
     std::string reason;

@@ -215,7 +215,22 @@ TEST(LinkFailureTextsTest, NameTheTargetAndTheUsualFix) {
     EXPECT_EQ(PortOpenFailure(c),
               "no connection to 192.168.10.2:4001 (is the controller on and reachable, and is the "
               "address right?)");
-    EXPECT_EQ(FieldBusOpenFailure(kComTypeEtherCat), "the EtherCAT driver did not open the bus");
+    ComSetting bus{};
+    bus.TYPE = kComTypeEtherCat;
+    EXPECT_EQ(FieldBusOpenFailure(bus),
+              "the EtherCAT driver did not open the bus: no network adapter is set (choose one in "
+              "the communication settings)");
+    std::copy_n(u"enp3s0", 7, bus.ECAT_DEVICE_NAME);
+    EXPECT_EQ(
+        FieldBusOpenFailure(bus),
+        "the EtherCAT driver did not open the bus on adapter \"enp3s0\": the adapter does not "
+        "exist or is down, the program may not send raw Ethernet frames (it needs CAP_NET_RAW "
+        "or root), or no slave answered");
+    bus.TYPE = kComTypeMotionnet;
+    bus.MNET_LINE_NO = 2;
+    EXPECT_EQ(FieldBusOpenFailure(bus),
+              "the Motionnet driver did not open the bus on line 2: the Motionnet board is missing "
+              "or not set up, or another program uses it");
     EXPECT_EQ(LinkBroke(c),
               "lost the connection to the controller at 192.168.10.2:4001: it was closed, or the "
               "controller took no data for 0.5 s; reconnecting");
@@ -337,6 +352,25 @@ TEST_F(SerialTcpTest, GameFoundSendsAndGameQuitResumesSearch) {
     game = std::make_unique<GameProcess>(gameName_);
     ASSERT_TRUE(RunUntilState(kRunSending, 2500));
     EXPECT_EQ(addon_->initCalls, 2);
+}
+
+// "Data read: NG" names its cause: the addon's own reason when it gives one, else the usual one.
+TEST_F(SerialTcpTest, DataReadFailureNamesItsCause) {
+    GameProcess game(gameName_);
+    StartRun(Tcp(false));
+    ASSERT_TRUE(RunUntilState(kRunSending, 8000));
+    addon_->dataFailure = "the plug-in's block is cut short";
+    addon_->dataResult = 0;
+    RunFor(200);
+    addon_->dataFailure = "";
+    RunFor(200);
+    addon_->dataResult = 1;
+    const std::vector<std::string> reasons = StepReasons(kStepDataRead, kStateFailed);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.front(), "the plug-in's block is cut short");
+    EXPECT_EQ(reasons.back(),
+              "no sample from the game in this tick (is it on track, with its telemetry output "
+              "on?)");
 }
 
 // The step's write comes right after the sample: the tick's status rows, its vehicle message and

@@ -359,6 +359,22 @@ std::vector<ActuatorCommand> UpdateRow(const ActuatorPage& page, ActuatorPageFor
     return commands;
 }
 
+std::vector<ActuatorCommand> ShownCentreCommands(const ActuatorPage& page,
+                                                 const ActuatorPageForm& form) {
+    std::vector<ActuatorCommand> commands;
+    if (form.rows.size() != page.rows.size())
+        return commands;
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const ActuatorRow& row = page.rows[i];
+        const ActuatorRowState& state = form.rows[i];
+        const std::optional<int> stroke = StrokeOf(page, form, row);
+        if (row.kind == Kind::Actuator && state.axis > 0 && stroke)
+            commands.push_back(
+                PositioningCommand(state.axis, *stroke, state.position, state.reverse));
+    }
+    return commands;
+}
+
 std::optional<ActuatorCommand> EffectCommand(const ActuatorPage& page,
                                              const ActuatorPageForm& form) {
     if (form.rows.size() != page.rows.size())

@@ -156,6 +156,11 @@ ActuatorCommand PositioningCommand(int axis, int stroke, int centre, bool revers
 std::vector<ActuatorCommand> UpdateRow(const ActuatorPage& page, ActuatorPageForm& form,
                                        size_t index, bool send);
 
+/// The commands that move every actuator row with an axis to the centre the form shows (the
+/// effect test's stop: what the dialog shows, not what was saved).
+std::vector<ActuatorCommand> ShownCentreCommands(const ActuatorPage& page,
+                                                 const ActuatorPageForm& form);
+
 /// The effect test's command for the current controls: the actuator row whose axis is the one
 /// the effect axis combo selects vibrates about its centre with period Data1 and amplitude
 /// Data2. Nothing when the combo selects no axis or no actuator row uses it.

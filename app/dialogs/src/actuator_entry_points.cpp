@@ -9,7 +9,7 @@ namespace dialogs {
 
 bool EditActuatorSetting(QWidget* parent, const DialogContext& context, ActuatorSetting& setting) {
     // Declared before the dialog: the pages centre the actuators through it when they go.
-    EngineActuatorMoves moves(context.engine);
+    EngineActuatorMoves moves(context.engine, context.drive);
     CDlgActuatorSetting dialog(context.language, &setting, &moves, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -1,23 +1,33 @@
 #include "actuator_moves.h"
 
+#include "core/drive_hold.h"
 #include "core/engine_api.h"
 
 namespace dialogs {
 
-void EngineActuatorMoves::Send(const ActuatorCommand& command) {
+bool EngineActuatorMoves::Through(const std::function<void()>& send) {
     if (engine_ == nullptr)
-        return;
-    const BoardInfo board{};
+        return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    engine_->SendControlMiconActuator(&command.slot, &command.move, &command.target, &board, 0);
+    if (drive_ == nullptr) {
+        send();
+        return true;
+    }
+    return drive_->Send(core::DriveHolder::kSettingDialog, send);
 }
 
-void EngineActuatorMoves::SendCentres() {
-    if (engine_ == nullptr)
-        return;
-    const BoardInfo board{};
-    std::lock_guard<std::mutex> lock(mutex_);
-    engine_->SendControlMiconDefPos(&board, 0);
+bool EngineActuatorMoves::Send(const ActuatorCommand& command) {
+    return Through([&] {
+        const BoardInfo board{};
+        engine_->SendControlMiconActuator(&command.slot, &command.move, &command.target, &board, 0);
+    });
+}
+
+bool EngineActuatorMoves::SendCentres() {
+    return Through([&] {
+        const BoardInfo board{};
+        engine_->SendControlMiconDefPos(&board, 0);
+    });
 }
 
 }  // namespace dialogs

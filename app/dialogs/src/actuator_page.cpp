@@ -296,8 +296,10 @@ void CTabDlgASTBase::SendAll(const std::vector<ActuatorCommand>& commands) {
     worker_.Stop();
     if (moves_ == nullptr)
         return;
-    for (const ActuatorCommand& command : commands)
-        moves_->Send(command);
+    for (const ActuatorCommand& command : commands) {
+        if (!moves_->Send(command))
+            return;  // refused: the rest would be too
+    }
 }
 
 void CTabDlgASTBase::ControlsChanged() {
@@ -316,8 +318,13 @@ void CTabDlgASTBase::StartTest() {
 
 void CTabDlgASTBase::StopTestAndCentre() {
     worker_.Stop();
-    if (moves_ != nullptr)
-        moves_->SendCentres();
+    // To the centres the page shows: they may differ from the saved ones the engine knows.
+    if (moves_ == nullptr)
+        return;
+    for (const ActuatorCommand& command : ShownCentreCommands(page_, ReadForm())) {
+        if (!moves_->Send(command))
+            return;
+    }
 }
 
 void CTabDlgASTBase::StopTest() {

@@ -43,7 +43,7 @@ class CTabDlgASTBase : public QWidget {
     /// The effect test button ">": starts the worker on the current controls; a test already
     /// running is stopped and started again with them.
     void StartTest();
-    /// The stop button: ends the test and sends every actuator to its centre.
+    /// The stop button: ends the test and sends every actuator to the centre the page shows.
     void StopTestAndCentre();
     /// Ends the test without moving anything (before the dialog closes).
     void StopTest();

@@ -42,8 +42,10 @@ void EffectTestWorker::Run(EndedCallback ended) {
         }
         if (!command)
             break;
-        if (moves_ != nullptr)
-            moves_->Send(*command);
+        // A refused command (an emergency stop, the rig no longer the dialog's) ends the test:
+        // it does not come back by itself when the stop is released.
+        if (moves_ != nullptr && !moves_->Send(*command))
+            break;
         ++sent_;
         platform::BeginTimerResolution(1);
         platform::SleepMs(1);

@@ -1,6 +1,6 @@
 /// @file effect_test_worker.h
 /// @brief The effect test's worker: repeats the effect command about once a millisecond until
-/// it is stopped or the controls no longer name an actuator to vibrate.
+/// it is stopped, the controls no longer name an actuator to vibrate, or a command is refused.
 #pragma once
 
 #include <atomic>

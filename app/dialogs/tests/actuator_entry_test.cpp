@@ -20,6 +20,8 @@
 #include "actuator_moves.h"
 #include "actuator_page.h"
 #include "actuator_setting_dlg.h"
+#include "core/drive_hold.h"
+#include "core/emergency_stop.h"
 #include "core/ormcs_engine.h"
 #include "dialogs/settings_dialogs.h"
 #include "e2e_support.h"
@@ -217,6 +219,101 @@ TEST_F(ActuatorEntryTest, TestMovesReachTheBoardSimulatorAsFrames) {
         },
         20))
         << e2e::ReadFile(frames);
+    engine.CloseControlMiconEX();
+}
+
+// The dialog under the program's stop, frames read back from the board simulator: a stop ends
+// the effect test and refuses position moves until it is released; the effect test's stop
+// moves to the centres the dialog shows, not to the saved ones.
+TEST_F(ActuatorEntryTest, AStopEndsTheEffectTestAndTheStopButtonMovesToTheShownCentre) {
+    const auto frames = dir_.path() / "frames.jsonl";
+    const auto log = dir_.path() / "board_sim.log";
+    e2e::Child board({std::string(RIG_BIN_DIR) + "/board_sim", "--tcp", "--host", "127.0.0.1",
+                      "--port", "0", "--out", frames.string(), "--max-seconds", "120"},
+                     log);
+    std::smatch m;
+    std::string announce;
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            announce = e2e::ReadFile(log);
+            return std::regex_search(announce, m, std::regex("tcp \\S+ (\\d+)"));
+        },
+        10))
+        << announce;
+    core::OrmcsEngine engine;
+    ComSetting com = settings::DefaultComSetting();
+    com.TYPE = kComTypeTcp;
+    com.TCP_AUTO_SEARCH = 0;
+    com.TCP_IP = 0x7F000001;
+    com.TCP_PORT = std::stoi(m[1]);
+    ASSERT_EQ(engine.OpenControlMiconEX(&com), 1);
+    ActuatorSetting record = settings::DefaultActuatorSetting();  // 7-axis, seat L saved at 1800
+    ASSERT_NE(engine.SetActuatorSetting(&record), -1);
+
+    core::EmergencyStop stop;
+    core::DriveHold drive(stop, &stop);
+    ASSERT_TRUE(drive.Take(core::DriveHolder::kSettingDialog));
+    EngineActuatorMoves moves(&engine, &drive);
+    CDlgActuatorSetting dlg(nullptr, &record, &moves);
+    dlg.show();
+    CTabDlgASTBase& page = *dlg.PageOf(2);
+    auto axisFrames = [&](int axis) { return FramesOf(e2e::ReadFile(frames), axis); };
+    auto settled = [&](int axis) {
+        // The simulator writes what it took a little later: wait until the count stands.
+        std::size_t n = axisFrames(axis).size();
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(100);
+            const std::size_t now = axisFrames(axis).size();
+            if (now == n)
+                return now;
+            n = now;
+        }
+        return n;
+    };
+
+    // The effect test vibrates body FL (axis 1); the stop ends it by itself.
+    Find<QComboBox>(page, kEffectAxisComboId)->setCurrentIndex(1);
+    QTest::mouseClick(Find<QPushButton>(page, 1155), Qt::LeftButton);
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            const auto f = axisFrames(1);
+            return !f.empty() && f.back().back() == '1';
+        },
+        20));
+    stop.Engage("remote client");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.testActive(); }, 5000))
+        << "the effect test goes on under the stop";
+    const std::size_t afterStop = settled(1);
+    QTest::qWait(300);
+    EXPECT_EQ(axisFrames(1).size(), afterStop) << "frames after the stop";
+
+    // While stopped a centre moved in the dialog moves nothing.
+    Type(page, 1138, "40.00");
+    EXPECT_EQ(settled(1), afterStop);
+    EXPECT_FALSE(Contains(axisFrames(1), "4000/0"));
+    QTest::mouseClick(Find<QPushButton>(page, 1155), Qt::LeftButton);  // nor does a new test
+    EXPECT_EQ(settled(1), afterStop);
+
+    // Released: seat L (axis 5) to a new centre, a test on it, then its stop button.
+    stop.Release("remote client");
+    Type(page, 1143, "30.00");
+    ASSERT_TRUE(e2e::WaitFor([&] { return Contains(axisFrames(5), "3000/0"); }, 20));
+    Find<QComboBox>(page, kEffectAxisComboId)->setCurrentIndex(5);
+    QTest::mouseClick(Find<QPushButton>(page, 1155), Qt::LeftButton);
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            const auto f = axisFrames(5);
+            return !f.empty() && f.back().back() == '1';
+        },
+        20));
+    QTest::mouseClick(Find<QPushButton>(page, 1156), Qt::LeftButton);
+    settled(5);
+    const auto seat = axisFrames(5);
+    ASSERT_FALSE(seat.empty());
+    EXPECT_EQ(seat.back(), "3000/0") << "the saved centre is 1800, the dialog shows 3000";
+    EXPECT_FALSE(page.testActive());
+    dlg.reject();
+    drive.Give(core::DriveHolder::kSettingDialog);
     engine.CloseControlMiconEX();
 }
 

@@ -31,13 +31,15 @@ using testing::MessageLog;
 /// The commands the dialog would send, from the user-interface thread and the effect worker.
 class RecordedMoves final : public ActuatorMoves {
   public:
-    void Send(const ActuatorCommand& command) override {
+    bool Send(const ActuatorCommand& command) override {
         std::lock_guard<std::mutex> lock(mutex_);
         sent_.push_back(command);
+        return true;
     }
-    void SendCentres() override {
+    bool SendCentres() override {
         std::lock_guard<std::mutex> lock(mutex_);
         ++centres_;
+        return true;
     }
     std::vector<ActuatorCommand> sent() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -137,6 +138,34 @@ TEST_F(InstanceChannelTest, UnknownSilentAndOverlongInputIsIgnoredWithoutBlockin
     RawClient show(path_, "show\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return received_.size() == 2; }, 10000));
     EXPECT_EQ(received_.back(), LocalCommand::kShow);
+}
+
+// Only the owner may ask: even where the socket file's mode lets another user connect, their
+// request is dropped (the kernel's peer credentials tell who connected).
+TEST_F(InstanceChannelTest, AnotherUsersRequestIsDroppedEvenWhenTheSocketLetsThemIn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as a second user";
+    Listen();
+    fs::permissions(dir_, fs::perms::all, fs::perm_options::replace);
+    ASSERT_EQ(::chmod(path_.c_str(), 0777), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody))
+            ::_exit(100);
+        RawClient stop(path_, "stop\n");
+        ::_exit(stop.connected() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user got in";
+    // Our own request, sent after theirs, is taken; theirs never is.
+    ASSERT_TRUE(platform::SendLocalLine(path_, "resume", 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received_.empty(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(std::count(received_.begin(), received_.end(), LocalCommand::kStop), 0);
+    EXPECT_EQ(received_, std::vector<LocalCommand>{LocalCommand::kResume});
 }
 
 TEST(LocalCommandTest, OnlyTheDocumentedWordsAreCommands) {

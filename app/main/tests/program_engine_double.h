@@ -16,6 +16,8 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
     bool mnetDriver = false;
     int actuatorResult = 0;  ///< -1: the actuator settings are refused
     std::atomic<int> hookStarts{0};
+    /// What StartHook answers: -1 no keyboard readable (as without input permission), 0 read.
+    int hookResult = -1;
     std::atomic<int> hookEnds{0};
 
     int OpenControlMiconEX(const ComSetting* s) override { return run.OpenControlMiconEX(s); }
@@ -66,7 +68,7 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
 
     int StartHook(std::uintptr_t) override {
         ++hookStarts;
-        return -1;  // no keyboard readable, as on a machine without input permission
+        return hookResult;
     }
     int EndHook() override {
         ++hookEnds;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
@@ -59,12 +60,13 @@ int main(int argc, char** argv) {
     po.notice = [&notices](std::string_view text) { notices.Add(text); };
     ControlProgram program(po);
     rigwin::WindowOptions wo;
-    wo.trayAvailable = false;
+    wo.trayAvailable = true;  // for the tray menu's picture; the window is shown below
     wo.version = RIG_VERSION;
     wo.settingsDir = settings;
     wo.notices = &notices;
     rigwin::MainWindow window(program, wo);
     window.Start();
+    window.OnLocalCommand(rigwin::LocalCommand::kShow);
     QTest::qWait(200);
     program.StopSequence();
 
@@ -116,6 +118,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", panelFile.toLocal8Bit().constData());
         ++failures;
     }
+
+    // The tray menu: the stop first.
+    window.trayMenu()->popup(window.mapToGlobal(QPoint(40, 40)));
+    QTest::qWait(300);
+    const QString trayFile = QString::fromStdString((out / "main_tray_menu.png").string());
+    if (!window.trayMenu()->grab().save(trayFile)) {
+        std::fprintf(stderr, "cannot write %s\n", trayFile.toLocal8Bit().constData());
+        ++failures;
+    }
+    window.trayMenu()->hide();
 
     // Stopped by the user after a few notices: the line shows the stop, the tip the history.
     notices.Add("remote request 3 applied and saved");

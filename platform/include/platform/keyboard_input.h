@@ -32,6 +32,9 @@ struct KeyEvent {
 /// Virtual-key number of a Linux key code (linux/input-event-codes.h), 0 when it has none.
 std::uint32_t VirtualKeyFromLinuxCode(int code);
 
+/// True when some key of a keyboard gives virtual key `vk` (false for numbers no key sends).
+bool KeyboardHasVirtualKey(std::uint32_t vk);
+
 /// True for keys a PC keyboard sends with the extended prefix (right Ctrl/Alt, the navigation
 /// block, numpad Enter and divide, the Windows and menu keys).
 bool IsExtendedLinuxCode(int code);

@@ -16,7 +16,9 @@ struct ProcessInfo {
     std::string name;
 };
 
-/// Lists the processes visible in /proc. Processes that vanish while listing are skipped.
+/// Lists the processes of this user visible in /proc (of every user when
+/// TakesEveryUsersObjects(), see users.h): another user's program named like a game is not a
+/// game of ours. Processes that vanish while listing are skipped.
 std::vector<ProcessInfo> ListProcesses();
 
 /// Base name of a command line's first word, splitting on '/' and '\'.

@@ -22,6 +22,11 @@ std::string ShmNameFor(std::string_view name);
 /// reclaim such a block, but only when it carries our mark (created by this class). Blocks
 /// published by third parties (games, bridges) carry no lock and are never reclaimed; Open()
 /// maps them as they are.
+///
+/// Every user can make objects under any name, so each open checks the object it got: only
+/// plain objects of this user are taken (of every user when TakesEveryUsersObjects(), i.e.
+/// root), and names that are links are not followed. A refused object counts as absent for
+/// Open*() and Exists(); HeldByOtherUser() tells it apart.
 class SharedMemory {
   public:
     /// Creates a new block of `size` bytes (zero-filled), exclusively. Fails (nullptr) when a
@@ -45,12 +50,20 @@ class SharedMemory {
 
     /// Opens an existing block for reading and writing through the descriptor only (ReadAt(),
     /// WriteAt()); nothing is mapped, so another program shrinking the object cannot fault us.
-    /// Returns nullptr when there is no such block or it is empty.
-    static std::unique_ptr<SharedMemory> OpenUnmapped(std::string_view name);
+    /// Returns nullptr when there is no such block or it is empty. With `thisUserOnly` an
+    /// object of another user is refused even by root (a block this user's programs make for
+    /// each other, never a game's).
+    static std::unique_ptr<SharedMemory> OpenUnmapped(std::string_view name,
+                                                      bool thisUserOnly = false);
 
-    /// True when a block of that name is present. A stale block of ours is reclaimed and
-    /// reported as absent.
+    /// True when a block of that name is present that Open() would take. A stale block of ours
+    /// is reclaimed and reported as absent.
     static bool Exists(std::string_view name);
+
+    /// True when the name, or the owner mark beside it, is held by an object of another user
+    /// (even for root, whose objects these are not) or by something that is not a plain object;
+    /// `owner` then receives its user id. Create() cannot take such a name.
+    static bool HeldByOtherUser(std::string_view name, unsigned* owner = nullptr);
 
     ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;
@@ -93,6 +106,16 @@ class SharedMemory {
     /// seen at open); 0 on error.
     std::size_t CurrentSize() const;
 
+    /// True while a live process holds a lock on the object: the shared flock Create() keeps, or
+    /// a POSIX record lock anywhere in it. Under Wine, LockFileEx becomes a record lock that the
+    /// Wine server takes on the file for the locking process, which is how the shared-memory
+    /// bridge and the game-side plug-ins mark the files they publish in /dev/shm as theirs (a
+    /// flock taken inside Wine is not seen here, nor the other way round). A lock goes with
+    /// its process, however that ended: an object nobody holds was left by a publisher that is
+    /// gone, and its content is the last thing it wrote. Always true on a block this handle
+    /// created.
+    bool HeldByLiveProcess() const;
+
     /// True when the block's name still leads to the object this handle holds (same device and
     /// inode). False once the name was removed, or removed and made again by a new writer: a
     /// game that quit and started again publishes a new object under the old name, and the one
@@ -103,7 +126,8 @@ class SharedMemory {
     SharedMemory() = default;
     void Release();
     /// An unmapped handle on an existing, non-empty object, opened with `openFlags`.
-    static std::unique_ptr<SharedMemory> OpenDescriptor(std::string_view name, int openFlags);
+    static std::unique_ptr<SharedMemory> OpenDescriptor(std::string_view name, int openFlags,
+                                                        bool thisUserOnly);
 
     int fd_ = -1;
     void* data_ = nullptr;

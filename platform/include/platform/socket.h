@@ -91,6 +91,15 @@ void SetSocketsStartupFailureForTesting(bool fail);
 /// value is ignored with one warning on stderr.
 in_addr_t BroadcastAddress();
 
+/// What the kernel makes of a datagram to `addressHostOrder`:`port` from a socket without
+/// SO_BROADCAST, asked without sending anything (a UDP connect).
+enum class UdpRoute {
+    kSendable,     ///< it would go out
+    kBroadcast,    ///< a broadcast address of a local network: every send is refused
+    kUnreachable,  ///< no route now (the network may come up later)
+};
+UdpRoute UdpRouteTo(in_addr_t addressHostOrder, uint16_t port);
+
 /// Parses dotted IPv4 text into host byte order.
 std::optional<in_addr_t> ParseIpv4(const char* text);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/addon_registry.h"
+#include "core/drive_hold.h"
 #include "core/emergency_stop.h"
 #include "core/ini_settings_store.h"
 #include "core/log_file.h"
@@ -19,6 +20,7 @@
 #include "core/run_end_summary.h"
 #include "core/status_log.h"
 #include "core/status_reasons.h"
+#include "core/stop_key.h"
 #include "platform/message_registry.h"
 
 #include "settings/ini_file_lang.h"
@@ -43,6 +45,12 @@ struct ProgramOptions {
     std::function<void(std::string_view)> notice;
 };
 
+/// What the run does while a holder has the rig.
+enum class HeldRun {
+    kSuspendMotion,  ///< the run keeps its link and moves nothing (dialogs with test moves)
+    kStopRun,        ///< the run is stopped, and started again when the hold ends
+};
+
 /// The whole program without its windows.
 class ControlProgram {
   public:
@@ -63,10 +71,27 @@ class ControlProgram {
     /// Stop sequence: stop the run loop, mark stopped, step 0 OK, main state 1 or 2.
     void StopSequence();
     /// Restart sequence: step 0 OK; when paused only main state 1; else stop sequence, step 1
-    /// started, Start, step 1 OK or failed.
-    void RestartSequence();
-    /// Pause (stop sequence) or resume (restart sequence).
-    void SetPaused(bool paused);
+    /// started, Start, step 1 OK or failed. Refused (with a notice) while a holder has the rig,
+    /// and nothing at all after shutdown. True when it was carried out.
+    bool RestartSequence();
+    /// Pause (stop sequence) or resume (restart sequence); refused like a restart while a holder
+    /// has the rig or after shutdown. True when carried out.
+    bool SetPaused(bool paused);
+
+    /// Who may drive the rig (see DriveHold). Holders send their actuator commands through it.
+    DriveHold& driveHold() { return drive_; }
+    /// Takes the rig for `who` and stops the run or suspends its motion. False, with a notice
+    /// and nothing changed, when another holder has it or the program has shut down.
+    bool BeginHold(DriveHolder who, HeldRun run);
+    /// Gives the rig back: motion resumes, a stopped run starts again (unless paused), nothing
+    /// after shutdown.
+    void EndHold(DriveHolder who, HeldRun run);
+    /// A setting dialog with the rig held: BeginHold, `dialog`, EndHold. False when the hold
+    /// could not be taken (the dialog was not opened).
+    bool RunSettingDialog(HeldRun run, const std::function<void()>& dialog);
+    /// Whether the stop key works, and the line a front end shows about it.
+    StopKeyState stopKeyState() const { return stopKeyState_; }
+    std::string stopKeyLine() const { return StopKeyLine(stopKeyState_, stopKey()); }
     bool paused() const { return paused_; }
     /// True between a stop sequence and the next successful restart.
     bool stopped() const { return stopped_; }
@@ -110,6 +135,7 @@ class ControlProgram {
     void PostStep(int row, intptr_t state, std::string_view reason);
     /// What the keyboard hook posts, seen on its own thread before it reaches the owner.
     bool OnHookMessage(uint32_t msg, uintptr_t w, intptr_t l);
+    void Notice(const std::string& text);
 
     ProgramOptions options_;
     StatusReasons reasons_;  // before operation_, which keeps a pointer to it
@@ -125,7 +151,10 @@ class ControlProgram {
     RunEndSummary lastStop_;
     LostMessages lost_;
     EmergencyStop stop_;
+    DriveHold drive_{stop_, &stop_};
     std::atomic<std::uint32_t> stopKey_{kDefaultStopKey};
+    StopKeyLatch stopKeyLatch_;  // the hook's thread only
+    StopKeyState stopKeyState_ = StopKeyState::kNoKeyboard;
     platform::TargetHandle hookTarget_ = 0;
     bool settingsOk_ = false;
     bool paused_ = false;

@@ -37,9 +37,13 @@ class EmergencyStop {
     bool parking() const { return parking_.load(std::memory_order_acquire); }
     /// Releases the stop: the run follows telemetry again. True when it was engaged.
     bool Release(std::string_view source);
-    /// Engages when released or while a test move holds the rig, releases when engaged. True
-    /// when the stop is now engaged. (The stop action never releases into a test move.)
+    /// The stop action of a front end that has one key for stop and resume: engages when
+    /// released or while a test move holds the rig, releases a plain stop. A park stays: the
+    /// rig stays where it is, only Release ends a park. True when the stop is now engaged.
     bool Toggle(std::string_view source);
+    /// Has the run send the engaged stop's return once more (a command of another sender may
+    /// have reached the actuators after it). Nothing when the stop is not engaged.
+    void RenewReturn();
 
     /// Asks the run for a test move of controller axis `axis` (1..8): from where the axis rests
     /// slowly to the low end of its stroke, to the high end and back, then hold. The run thread

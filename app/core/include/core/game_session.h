@@ -74,6 +74,8 @@ class GameSession {
     void FinishSaves();
 
   private:
+    /// The "Data read" row's reason when the addon gave no sample.
+    std::string DataFailure() const;
     /// The status posts of one search, kept until it ends.
     struct SearchSteps {
         struct Posted {

@@ -17,8 +17,9 @@ namespace core {
 /// engine's own reason (`osError`: device or address with the OS error text and remedy; empty
 /// when it gave none, and then the text names the target and the usual fix).
 std::string PortOpenFailure(const ComSetting& tried, const std::string& osError = {});
-/// Why "Port open" failed for a field bus (`comType` EtherCAT or Motionnet).
-std::string FieldBusOpenFailure(int comType);
+/// Why "Port open" failed for a field bus, from the record the open was tried with (EtherCAT:
+/// the adapter; Motionnet: the line) and the usual causes.
+std::string FieldBusOpenFailure(const ComSetting& tried);
 /// Why "Connect" failed on an open serial or TCP link.
 std::string NoBoardAnswer(const ComSetting& tried);
 /// Why "Connect" failed when the open link did not take a request: the TCP connection was

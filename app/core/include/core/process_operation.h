@@ -82,12 +82,13 @@ class CProcessOperation {
     /// a made-up view without a rig. Never while a run is going (one writer at a time).
     ActuatorViewChannel& actuatorViewWhileStopped() { return view_; }
 
-    /// Motion output allowed (cleared while motion dialogs are open).
-    void SetMotionEnabled(bool on) {
-        motionEnabled_.store(on ? 1 : 0);
-        sleeper_.Wake();  // the run loop sleeps until its next timed decision
-    }
-    bool MotionEnabled() const { return motionEnabled_.load() != 0; }
+    /// What says whether the run may send telemetry's motion (0 while another holder has the
+    /// rig: DriveHold::runMayDrive). Not owned; null = always. Set before Start; a start does
+    /// not change it.
+    void SetMotionGate(const std::atomic<int>* mayDrive) { motionGate_ = mayDrive; }
+    bool MotionEnabled() const { return motionGate_ == nullptr || motionGate_->load() != 0; }
+    /// Wakes the run loop, which sleeps until its next timed decision (after the gate changed).
+    void WakeRun() { sleeper_.Wake(); }
 
   private:
     void RunThread(RunEnvironment env);
@@ -110,7 +111,7 @@ class CProcessOperation {
     mutable std::mutex startFailureMutex_;
     std::string startFailure_;
     std::atomic<int> stop_{0};
-    std::atomic<int> motionEnabled_{1};
+    const std::atomic<int>* motionGate_ = nullptr;
     int framesPerTick_ = 0;
     ActuatorSetting layout_{};
     ActuatorViewChannel view_;

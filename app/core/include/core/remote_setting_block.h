@@ -31,6 +31,11 @@ bool ReadCurrentFrame(const platform::SharedMemory& shm, RemoteSettingFrame& out
 /// The caller holds the frame lock.
 bool WriteNextFrame(const platform::SharedMemory& shm, const RemoteSettingFrame& frame);
 
+/// The name this user's program falls back to when another user holds `name`: `name` plus
+/// "_<uid>" (the effective user id). Clients look there when `name` is absent or another
+/// user's.
+std::string PerUserBlockName(const std::string& name);
+
 /// Program side: creates the block while the run loop runs, publishes every tick and takes
 /// change requests. Used from the run thread only.
 ///
@@ -47,9 +52,14 @@ class RemoteSettingBlock {
 
     /// Creates the block (6296 bytes, zeroed, selector 1, frame length 2096). Fails when a live
     /// block or any other object of that name exists (another copy of the program, a client
-    /// that created it, a file of another program); `reason` then names the object. A block
-    /// left over by a crashed copy is reclaimed by the platform layer.
+    /// that created it, a file of this user's other programs); `reason` then names the object.
+    /// A block left over by a crashed copy is reclaimed by the platform layer. When another
+    /// user holds the name, the block is made under PerUserBlockName() instead (name() tells
+    /// which) and nameNote() says so, naming that user: nobody else can keep the run loop
+    /// from starting by taking the name first.
     bool Open(std::string* reason = nullptr);
+    /// After Open(): why the block is not under the name asked for, or empty.
+    const std::string& nameNote() const { return nameNote_; }
     /// Removes the block. Safe when not open.
     void Close();
     /// True between a successful Open() and Close().
@@ -86,14 +96,16 @@ class RemoteSettingBlock {
     /// How often a write found the block shrunk or its header damaged and restored it.
     int repairs() const { return repairs_; }
 
-    /// The object name.
+    /// The object name in use (after Open(): the per-user one when it fell back to that).
     const std::string& name() const { return name_; }
 
   private:
     bool WriteImage();
     bool RestoreShape();
 
+    std::string baseName_;  ///< the name asked for
     std::string name_;
+    std::string nameNote_;
     std::unique_ptr<platform::SharedMemory> shm_;
     RemoteSettingFrame image_{};  ///< what the program publishes
     RemoteBlockCopy copy_;  ///< the block as last read, kept here so a tick needs no allocation
@@ -103,8 +115,10 @@ class RemoteSettingBlock {
 /// Client side: opens the program's block and sends change requests.
 class RemoteSettingClient {
   public:
-    /// Opens an existing block. Fails when there is none, or it is smaller than the layout or
-    /// its header does not carry the frame length 2096; `reason` then says which.
+    /// Opens an existing block: `name`, or PerUserBlockName(name) when `name` is absent or
+    /// another user's (a program of this user made its block there). Fails when neither is a
+    /// block of this user's, or it is smaller than the layout or its header does not carry the
+    /// frame length 2096; `reason` then says which.
     static std::unique_ptr<RemoteSettingClient> Open(
         const std::string& name = kRemoteSettingBlockName, std::string* reason = nullptr);
 
@@ -134,14 +148,18 @@ class RemoteSettingClient {
     /// Reads the block and tells what became of `sent`; `reply` receives the program's answer.
     AckState CheckAck(const RemoteSettingFrame& sent, RemoteReply* reply = nullptr) const;
 
+    /// The name of the block opened.
+    const std::string& name() const { return name_; }
+
     ~RemoteSettingClient();
     RemoteSettingClient(const RemoteSettingClient&) = delete;
     RemoteSettingClient& operator=(const RemoteSettingClient&) = delete;
 
   private:
-    explicit RemoteSettingClient(std::unique_ptr<platform::SharedMemory> shm)
-        : shm_(std::move(shm)) {}
+    RemoteSettingClient(std::unique_ptr<platform::SharedMemory> shm, std::string name)
+        : shm_(std::move(shm)), name_(std::move(name)) {}
     std::unique_ptr<platform::SharedMemory> shm_;
+    std::string name_;
     bool requestLocked_ = false;
 };
 

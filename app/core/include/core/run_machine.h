@@ -151,6 +151,7 @@ class RunMachine {
 
     ComSetting com_{};
     ComSetting openRecord_{};
+    std::string openedDevice_;  ///< the serial device the open link uses (for its reasons)
     MainFlags flags_{};
     std::array<uint64_t, kSlotCount> slots_{};
     RunState state_ = kRunPrepare;

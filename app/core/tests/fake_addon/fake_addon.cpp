@@ -92,6 +92,9 @@ EXPORT int GetDataPhysics(const char16_t*, PhysicsData* data) {
                                .count();
     return 1;
 }
+EXPORT const char* GetDataFailure() {
+    return g_state.dataFailure;
+}
 #ifndef FAKE_WITHOUT_AXIS
 EXPORT int GetDataAxis(AxisData* data) {
     g_state.axisCalls++;

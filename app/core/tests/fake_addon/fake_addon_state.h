@@ -23,6 +23,8 @@ struct FakeAddonState {
     std::atomic<long long> lastReturnNs{0};
     /// Vehicle name reported in samples (ASCII, copied into the sample's name).
     char vehicle[64] = {};
+    /// What the optional GetDataFailure export answers after a poll without a sample.
+    const char* dataFailure = "";
 };
 
 using FakeAddonStateFn = FakeAddonState* (*)();

@@ -11,6 +11,7 @@ class CIniFileLang;
 }
 namespace core {
 class AddonRegistry;
+class DriveHold;
 class ProgramEngineApi;
 }  // namespace core
 
@@ -28,6 +29,10 @@ struct DialogContext {
     std::filesystem::path masterPasswordFile;
     /// The motion engine for test moves and board searches (not owned; may be null).
     core::ProgramEngineApi* engine = nullptr;
+    /// Who may drive the rig (not owned). With it, the dialogs' test moves go out only while
+    /// a setting dialog holds the rig and no emergency stop is engaged; null (the stand-alone
+    /// dialog program, which has no run and no stop) sends them as they come.
+    core::DriveHold* drive = nullptr;
 };
 
 }  // namespace dialogs
