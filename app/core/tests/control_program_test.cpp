@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -285,8 +286,10 @@ TEST(ControlProgramTest, AHoldKeepsRestartsAndResumesOutAndShutdownEndsEveryRun)
     EXPECT_TRUE(program.operation().MotionEnabled());
     {
         std::lock_guard lock(noticesMutex);
-        ASSERT_FALSE(notices.empty());
-        EXPECT_NE(notices.front().find("has the rig"), std::string::npos) << notices.front();
+        // (Run as root, the start's own notice comes first.)
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const std::string& n) {
+            return n.find("has the rig") != std::string::npos;
+        }));
     }
 
     // The updater's hold stops the run; shutdown while it holds: nothing restarts.
