@@ -22,6 +22,9 @@ endif()
 # HERMETIC: each case runs through scripts/hermetic_test.sh, in namespaces of its own, so that
 # processes, shared memory and sockets of other programs on the machine cannot be found.
 set(RIG_HERMETIC_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/hermetic_test.sh)
+# Every GoogleTest program's cases are listed when the tests run, not when it is built: a build
+# runs no test program, so building only some programs (the demo) never waits on a listing.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 function(rig_add_gtest name)
     if(NOT RIG_BUILD_TESTS)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job, end to end on this machine: sets up and builds the suite (output in build/bin/),
-# then starts
+# The main job, end to end on this machine: sets up and builds the programs it runs (release
+# build, output in build/bin/; tests, benchmarks and the rest of the suite are left to
+# `cmake --build --preset default` and scripts/test.sh), then starts
 #   - the controller-board simulator on TCP 127.0.0.1:60177,
 #   - the telemetry player sending a synthetic drive as F1 2020 (running as F1_2020.exe),
 #   - the control program: its window (rigCTL) when a display is present (DISPLAY or
@@ -18,10 +19,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+display=0
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    display=1
+fi
+
 if [ "${DEMO_SKIP_BUILD:-0}" != 1 ]; then
     bash scripts/setup.sh
     cmake --preset default >/dev/null
-    cmake --build --preset default
+    # Only what the demo runs: the console front end (and the window where there is a display)
+    # with the engine, the F1 adapter, the simulators and the settings and remote tools.
+    targets=(rigCTL-console addon_f1 board_sim telemetry_player rig-settings remote_client)
+    [ "$display" = 1 ] && targets+=(rigCTL)
+    cmake --build --preset default --target "${targets[@]}"
 fi
 bin="$(realpath "${DEMO_BUILD_DIR:-build}")/bin"
 for tool in board_sim telemetry_player rigCTL-console rig-settings; do
@@ -88,7 +98,7 @@ pids+=($!)
 ) &
 pids+=($!)
 
-if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$bin/rigCTL" ]; then
+if [ "$display" = 1 ] && [ -x "$bin/rigCTL" ]; then
     # A copy of its own (--instance), so a rigCTL the user runs is neither asked nor disturbed.
     echo "== control program (window); close it from its tray menu or press Ctrl-C here"
     window=("$bin/rigCTL" --instance demo)

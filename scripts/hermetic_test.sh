@@ -6,6 +6,11 @@
 # broadcasts stay inside). Creating namespaces needs root, which CI has; elsewhere the program
 # runs as it is and the reason is printed, so a failure caused by another program is explained.
 #
+# A checkout or build under /tmp stays visible: the source tree (the one holding this script),
+# the build tree (the nearest folder above the program holding CMakeCache.txt, else the
+# program's folder) and the working folder are bound back into the private /tmp at their own
+# paths; everything else of the machine's /tmp stays hidden.
+#
 # usage: hermetic_test.sh PROGRAM [ARGS...]   (the exit status is the program's)
 set -u
 
@@ -36,15 +41,51 @@ if [ -n "$reason" ]; then
     exec "$@"
 fi
 
+# The folders under /tmp that the test needs, outermost first (one inside another is covered
+# by it).
+kept_under_tmp() {
+    local source build cwd program
+    source=$(cd "$(dirname "$0")/.." && pwd -P)
+    program=$(realpath -e -- "$1" 2>/dev/null || command -v -- "$1" || true)
+    build=$(dirname -- "${program:-.}")
+    local dir=$build
+    while [ "$dir" != / ] && [ ! -e "$dir/CMakeCache.txt" ]; do
+        dir=$(dirname -- "$dir")
+    done
+    [ "$dir" != / ] && build=$dir
+    cwd=$(pwd -P)
+    local kept=() path k inside
+    while IFS= read -r path; do
+        case $path in /tmp/?*) ;; *) continue ;; esac
+        inside=0
+        for k in "${kept[@]}"; do
+            case $path/ in "$k"/*) inside=1 ;; esac
+        done
+        [ "$inside" = 0 ] && kept+=("$path")
+    done < <(printf '%s\n' "$source" "$build" "$cwd" | LC_ALL=C sort -u)
+    [ ${#kept[@]} -eq 0 ] || printf '%s\n' "${kept[@]}"
+}
+HERMETIC_KEEP=$(kept_under_tmp "$1")
+export HERMETIC_KEEP
+
 # --kill-child: when the test runner kills this script (time-out), the namespace's first
 # process dies and the kernel ends every process left in it. Mounts made inside stay private
-# (unshare's default propagation).
+# (unshare's default propagation), so the new /tmp is built aside in the private /dev/shm, the
+# kept folders bound into it, and then moved over /tmp.
 exec unshare --pid --fork --kill-child --mount --mount-proc --net -- /bin/sh -c '
     set -e
     mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm
-    mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /tmp
+    staging=$(mktemp -d /dev/shm/hermetic-tmp.XXXXXX)
+    mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$staging"
+    printf "%s\n" "$HERMETIC_KEEP" | while IFS= read -r path; do
+        [ -n "$path" ] || continue
+        mkdir -p "$staging${path#/tmp}"
+        mount --bind "$path" "$staging${path#/tmp}"
+    done
+    mount --move "$staging" /tmp
+    rmdir "$staging"
     ip link set lo up
-    unset XDG_RUNTIME_DIR
+    unset XDG_RUNTIME_DIR HERMETIC_KEEP
     export TMPDIR=/tmp
     set +e
     "$@"

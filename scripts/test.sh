@@ -12,8 +12,9 @@ cmake --build --preset ci
 # This includes the benchmarks' smoke runs (label "bench"): short, and failing only on a crash.
 ctest --preset ci -j "${TEST_JOBS:-4}"
 bash scripts/fuzz-smoke.sh
-# The Debian package from the same build (sanitizer-linked, so only its layout and
-# dependencies are checked here): built quickly with gzip and its contents listed.
+# The Debian packages from the same build (sanitizer-linked, so only their layout and
+# dependencies are checked here): built quickly with gzip, their contents listed, and the
+# program package checked to hold no stand-in or simulator.
 rm -rf build-ci/package
 cpack --config build-ci/CPackConfig.cmake -G DEB -B build-ci/package \
     -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >/dev/null
@@ -21,3 +22,4 @@ for deb in build-ci/package/*.deb; do
     dpkg-deb -f "$deb" Package Version Depends
     dpkg-deb -c "$deb"
 done
+bash scripts/check_packages.sh build-ci/package

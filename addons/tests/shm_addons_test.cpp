@@ -319,6 +319,7 @@ TEST(SharedMemoryAddons, IRacing) {
     EXPECT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 0);
     b.Value(0, 4, 4);
     b.Ticks(3, 1, 0);
+    addon_test::LetTheChangeGateCreditItsLongest();  // row 0 stands still
     ASSERT_EQ(Poll(ir.fn, u"iracingsim64dx11.exe", out), 1);
     EXPECT_EQ(out.status.gear, 4);
 
@@ -681,8 +682,15 @@ TEST(SharedMemoryAddons, Gtr2BothSources) {
         std::memcpy(setting.game.GAME_USER, name.c_str(), (name.size() + 1) * 2);
         ASSERT_EQ(gtr2.fn.InitializeDLL(handle, &setting), 1);
 
-        addon_test::LetTheChangeGateCreditItsLongest();  // the game's values are round numbers
-        ASSERT_EQ(Poll(gtr2.fn, u"gtr2.exe", out), 1);
+        // The game's values are round numbers, far from anything a car reaches from the last
+        // sample let through: the change gate takes them once two agree after its pause.
+        int got = 0;
+        for (int i = 0; i < 40 && got == 0; ++i) {
+            got = Poll(gtr2.fn, u"gtr2.exe", out);
+            if (got == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(got, 1);
         EXPECT_EQ(out.motion.localVelX, 100.5);  // slot 1 values
         EXPECT_EQ(out.status.gear, 111);
         EXPECT_DOUBLE_EQ(out.status.speed, -3.6 * 102.5);

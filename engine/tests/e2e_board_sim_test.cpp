@@ -179,8 +179,10 @@ void CheckFrames(const std::vector<std::string>& lines, const std::string& kind)
         EXPECT_NE(lines[i].find("\"bcc_ok\":true"), std::string::npos);
     }
     EXPECT_EQ(centred.size(), 8u);
-    // Body slots 22-25 on axes 1-4: +Tf, -Tf, +Tr, -Tr; seat and base stay centred.
-    const int expected[8] = {2050, 1950, 2050, 1950, 2000, 2000, 2000, 2000};
+    // Body slots 22-25 on axes 1-4 head for +Tf, -Tf, +Tr, -Tr (50 off centre); seat and base
+    // stay centred. The first step after the return to centre ramps out of it: 25 counts of the
+    // way, with the return's slow move.
+    const int expected[8] = {2025, 1975, 2025, 1975, 2000, 2000, 2000, 2000};
     for (int i = 0; i < 8; ++i) {
         const std::string& l = lines[10 + i];
         EXPECT_EQ(Kind(l), kind) << l;
@@ -190,8 +192,8 @@ void CheckFrames(const std::vector<std::string>& lines, const std::string& kind)
             EXPECT_EQ(Field(l, "mode"), 2) << l;  // caller's flag bit 0
         }
     }
-    EXPECT_EQ(Field(lines[10], "speed"), 100);
-    EXPECT_EQ(Field(lines[10], "decel"), 900);
+    EXPECT_EQ(Field(lines[10], "speed"), 30);
+    EXPECT_EQ(Field(lines[10], "decel"), 200);
 }
 
 TEST(EndToEnd, TcpBoardSimulatorReceivesTheFrames) {

@@ -109,7 +109,8 @@ void ExpectRampStart(const std::map<int, ActuatorFrame>& before,
         const auto it = before.find(axis);
         ASSERT_NE(it, before.end()) << "axis " << axis;
         EXPECT_EQ(f.speed, 30) << "axis " << axis << ": the ramp goes with the slow move";
-        EXPECT_LE(std::abs(f.position - it->second.position), 50 + f.amplitude)
+        // A lock vibration swings both frames by its amplitude, each to its own side.
+        EXPECT_LE(std::abs(f.position - it->second.position), 50 + 2 * f.amplitude)
             << "axis " << axis << " from " << it->second.position;
     }
     EXPECT_EQ(seen.size(), before.size());
@@ -307,10 +308,16 @@ TEST_F(ConsoleE2E, TerminationSignalsCentreTheActuatorsAndRemoveTheBlock) {
             WaitFor([&] { return CountOf(ReadFile(frames), "\n") > framesBefore + 200; }, 40))
             << Console(log.c_str());
         ASSERT_TRUE(core::RemoteSettingClient::Open(blockName_));
-        // While driving, the game's motion moves every axis.
-        const std::map<int, ActuatorFrame> driving = LastFramePerAxis(ReadFile(frames));
-        ASSERT_EQ(driving.size(), 8u);
-        EXPECT_TRUE(CentredAxes(driving).empty());
+        // While driving, the game's motion moves every axis (once the ramp out of the rest the
+        // run began at, which goes with the return's slow move, has handed over).
+        std::map<int, ActuatorFrame> driving;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                driving = LastFramePerAxis(ReadFile(frames));
+                return driving.size() == 8u && CentredAxes(driving).empty();
+            },
+            20))
+            << Tail(ReadFile(frames), 2000);
         // The default actuator type has eight axes, all driven by the game: every one of them
         // goes back to its centre, the eighth too (the engine's own return leaves it alone).
         const std::set<int> centring = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -208,7 +208,8 @@ bool ControlProgram::Startup(platform::TargetHandle owner) {
     // A usable start that still met a missing, unusable or hand-misedited file says so once;
     // the file itself is left as it is. Every note goes to the log, the first to the row.
     std::vector<std::string> notes;  // the program's own, then the file review's
-    if (std::string note = FieldBusFallbackNote(com.TYPE, drivers); !note.empty())
+    if (std::string note = FieldBusFallbackNote(com.TYPE, drivers, engine_.DriverFolder());
+        !note.empty())
         notes.push_back(std::move(note));
     if (!logOpen)
         notes.push_back("USE_LOG=1, but the log file cannot be opened: " + logError);

@@ -2,6 +2,8 @@
 
 #include <ormcs/ormcs.h>
 
+#include "platform/dynamic_library.h"
+
 namespace core {
 
 int OrmcsEngine::OpenControlMiconEX(const ComSetting* s) {
@@ -144,6 +146,11 @@ int OrmcsEngine::IsLoadLibMNet() {
 }
 void OrmcsEngine::FreeLibMNet() {
     ormcsFreeLibMNet();
+}
+std::string OrmcsEngine::DriverFolder() {
+    // The engine loads the drivers from its own folder: the one of the module that holds its
+    // exports (the program is position independent, so this address is the library's own).
+    return platform::ModuleDirectory(reinterpret_cast<const void*>(&ormcsLoadLibECat));
 }
 int OrmcsEngine::CreateInternal() {
     return ormcsCreateInternal();

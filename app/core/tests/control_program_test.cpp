@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,8 @@
 
 #include <ormcs/ormcs.h>
 
+#include "core/field_bus_fallback.h"
+#include "core/ormcs_engine.h"
 #include "core/status_log.h"
 #include "core/status_messages.h"
 #include "platform/clock.h"
@@ -285,8 +288,10 @@ TEST(ControlProgramTest, AHoldKeepsRestartsAndResumesOutAndShutdownEndsEveryRun)
     EXPECT_TRUE(program.operation().MotionEnabled());
     {
         std::lock_guard lock(noticesMutex);
-        ASSERT_FALSE(notices.empty());
-        EXPECT_NE(notices.front().find("has the rig"), std::string::npos) << notices.front();
+        // (Run as root, the start's own notice comes first.)
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const std::string& n) {
+            return n.find("has the rig") != std::string::npos;
+        }));
     }
 
     // The updater's hold stops the run; shutdown while it holds: nothing restarts.
@@ -333,11 +338,13 @@ TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
         root / "settings" / LogFile::FileName(today.year, today.month, today.day);
     fs::create_directories(logFile);  // a folder where the log file should be
     rigtest::ProgramEngineDouble engine;
+    engine.driverFolder = (root / "program").string();
     ProgramOptions options = OptionsIn(root, "rig_program_warn");
     options.engine = &engine;
     const std::string driver =
-        "TYPE=2 asks for EtherCAT, but its driver (ormdrv_soem.so beside libormcs.so) did not "
-        "load: the serial port is used instead";
+        "EtherCAT driver library not installed (ormdrv_soem.so, looked for "
+        "in " +
+        (root / "program").string() + "): TYPE=2 runs over the serial port instead";
     for (int round = 0; round < 2; ++round) {
         platform::MessageQueue queue;
         ControlProgram program(options);
@@ -363,6 +370,54 @@ TEST(ControlProgramTest, StartUpWarnsAboutAMissingDriverAndAnUnopenableLog) {
     }
     ::unsetenv("RIG_FAKE_SUPPORT_A");
     fs::remove_all(root);
+}
+
+// A rig without a field-bus driver is told that the library is not installed, with the file
+// and the folder it was looked for in; a file that is there but does not load is named as a
+// library that did not load. A driver that loaded, or a transport that needs none, says nothing.
+TEST(ControlProgramTest, FieldBusFallbackNoteTellsAMissingDriverFromABrokenOne) {
+    const fs::path folder = EmptyProgram("rig_program_drivers") / "program";
+    {
+        std::FILE* f = std::fopen((folder / "ormdrv_MNet.so").c_str(), "w");
+        std::fputs("not a library", f);
+        std::fclose(f);
+    }
+    const FieldBusDrivers none{false, false};
+    const std::string tail = "runs over the serial port instead";
+    struct Case {
+        int type;
+        FieldBusDrivers drivers;
+        fs::path folder;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kComTypeEtherCat, none, folder,
+         "EtherCAT driver library not installed (ormdrv_soem.so, looked for in " + folder.string() +
+             "): TYPE=2 " + tail},
+        {kComTypeMotionnet, none, folder,
+         "Motionnet driver library " + (folder / "ormdrv_MNet.so").string() +
+             " did not load (not a usable driver library): TYPE=3 " + tail},
+        {kComTypeEtherCat, none, fs::path(),
+         "EtherCAT driver library did not load (ormdrv_soem.so, looked for beside libormcs.so): "
+         "TYPE=2 " +
+             tail},
+        {kComTypeEtherCat, {true, false}, folder, ""},
+        {kComTypeMotionnet, {false, true}, folder, ""},
+        {kComTypeSerial, none, folder, ""},
+        {kComTypeTcp, none, folder, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(FieldBusFallbackNote(c.type, c.drivers, c.folder), c.expected);
+    }
+    fs::remove_all(folder.parent_path());
+}
+
+// The engine loads its drivers from its own folder (bin/), not from the program's (this test
+// runs from tests/), and the note names that folder.
+TEST(ControlProgramTest, TheEngineNamesTheFolderItLoadsDriversFrom) {
+    OrmcsEngine engine;
+    EXPECT_EQ(fs::canonical(engine.DriverFolder()), fs::canonical(RIG_BIN_DIR));
 }
 
 // The stop and its release are log lines of their own: each ends its line, so the next entry

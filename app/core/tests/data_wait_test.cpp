@@ -123,7 +123,7 @@ TEST_F(DataWaitTest, TheSampleIsSentInThePassThatFindsIt) {
     EXPECT_LE(next, arrived + 10);
 
     // The next tick takes a sample that is already there at once.
-    Send(F1Packet2020(0, 0.25f));
+    Send(F1Packet2020(0, 0.45f));  // a turn a car can make in the tick
     ASSERT_TRUE(Readable(fd));
     clock_.Set(next);
     machine_->Pass();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "notice_line.h"
+#include "platform/users.h"
 #include "window_fixture.h"
 
 namespace rigtest {
@@ -19,7 +20,13 @@ class NoticeWindowTest : public WindowTest {
         WriteSettings("[COM_SETTING]\nTYPE=0\n");
         Start(/*tray=*/false);
         program_->StopSequence();  // no run: only the notices of the test
+        // Run as root, the start says once that it takes every user's games: that lands first.
+        if (platform::TakesEveryUsersObjects()) {
+            ASSERT_TRUE(PumpUntil([&] { return Newest(QStringLiteral("not only root's own")); }));
+        }
     }
+    /// Notices on the line before the test's own.
+    static int StartNotices() { return platform::TakesEveryUsersObjects() ? 1 : 0; }
     rigwin::NoticeLine* Line() const { return window_->noticeLine(); }
     bool Newest(const QString& text) const {
         return !Line()->recent().isEmpty() && Line()->recent().front().endsWith(text);
@@ -28,7 +35,7 @@ class NoticeWindowTest : public WindowTest {
 
 TEST_F(NoticeWindowTest, NoticesFromAnotherThreadAppearInOrderAndTheTipKeepsTheLastEight) {
     StartShown();
-    EXPECT_TRUE(Line()->recent().isEmpty());
+    EXPECT_EQ(Line()->recent().size(), StartNotices());
 
     constexpr int kNotices = 12;
     std::thread sender([this] {
@@ -83,7 +90,7 @@ TEST_F(NoticeWindowTest, ALongNoticeIsCutToTheWidthAndCompleteInTheTip) {
         longText += QStringLiteral("word%1 ").arg(i);
     longText += QStringLiteral("<b>end</b>");
     notices_.Add(longText.toStdString());
-    ASSERT_TRUE(PumpUntil([&] { return !Line()->recent().isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Line()->recent().size() > StartNotices(); }));
 
     const QString shown = Line()->text();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();

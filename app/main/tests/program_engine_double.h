@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "core/engine_api.h"
 #include "scripted_engine.h"
@@ -14,7 +15,8 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
     core::ScriptedEngine run;  ///< answers and records of the run loop's calls
     bool ecatDriver = false;   ///< whether the EtherCAT driver "loads"
     bool mnetDriver = false;
-    int actuatorResult = 0;  ///< -1: the actuator settings are refused
+    std::string driverFolder;  ///< where the drivers are "looked for" (empty: unknown)
+    int actuatorResult = 0;    ///< -1: the actuator settings are refused
     std::atomic<int> hookStarts{0};
     /// What StartHook answers: -1 no keyboard readable (as without input permission), 0 read.
     int hookResult = -1;
@@ -84,6 +86,7 @@ class ProgramEngineDouble final : public core::ProgramEngineApi {
     void FreeLibECat() override {}
     int LoadLibMNet() override { return mnetDriver ? 1 : 0; }
     int IsLoadLibMNet() override { return mnetDriver ? 1 : 0; }
+    std::string DriverFolder() override { return driverFolder; }
     void FreeLibMNet() override {}
     int CreateInternal() override { return 1; }
     int CloseInternal() override { return 0; }

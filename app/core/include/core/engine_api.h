@@ -87,6 +87,9 @@ class ProgramEngineApi : public EngineApi {
     virtual int LoadLibMNet() = 0;
     virtual int IsLoadLibMNet() = 0;
     virtual void FreeLibMNet() = 0;
+    /// The folder the field-bus drivers are loaded from (that of the engine library); empty
+    /// when unknown.
+    virtual std::string DriverFolder() { return {}; }
     virtual int CreateInternal() = 0;
     virtual int CloseInternal() = 0;
 

@@ -4,6 +4,7 @@
 /// dialogs show and save what the user chose, only the run falls back.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace core {
@@ -18,8 +19,11 @@ struct FieldBusDrivers {
 /// port.
 int RunComType(int storedType, FieldBusDrivers drivers);
 
-/// Why the run does not use `storedType` (the driver file and the fallback); empty when it
-/// does.
-std::string FieldBusFallbackNote(int storedType, FieldBusDrivers drivers);
+/// Why the run does not use `storedType`; empty when it does. The line tells a driver library
+/// that is not installed (no file under its name in `driverFolder`, the folder the engine
+/// loads drivers from) from one that is there but did not load, and names the file, the
+/// folder and the fallback. An empty `driverFolder` (unknown) is named as "beside libormcs.so".
+std::string FieldBusFallbackNote(int storedType, FieldBusDrivers drivers,
+                                 const std::filesystem::path& driverFolder);
 
 }  // namespace core

@@ -53,6 +53,7 @@ class OrmcsEngine final : public ProgramEngineApi {
     int LoadLibMNet() override;
     int IsLoadLibMNet() override;
     void FreeLibMNet() override;
+    std::string DriverFolder() override;
     int CreateInternal() override;
     int CloseInternal() override;
     int StartSearchControlMiconUDP(BoardSearchCallback callback, void* user, int udpPort,
