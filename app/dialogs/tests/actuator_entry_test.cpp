@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "actuator_moves.h"
 #include "actuator_page.h"
@@ -80,6 +83,32 @@ ActuatorSetting LoadFile(const std::filesystem::path& folder) {
 class ActuatorEntryTest : public ::testing::Test {
   protected:
     void SetUp() override { App(); }
+    /// Starts the board simulator on a free TCP port, logging the frames it decodes into
+    /// @p frames, and connects @p engine to it.
+    void StartBoardAndConnect(const std::filesystem::path& frames, core::OrmcsEngine& engine,
+                              std::unique_ptr<e2e::Child>& board) {
+        const auto log = dir_.path() / "board_sim.log";
+        board = std::make_unique<e2e::Child>(
+            std::vector<std::string>{std::string(RIG_BIN_DIR) + "/board_sim", "--tcp", "--host",
+                                     "127.0.0.1", "--port", "0", "--out", frames.string(),
+                                     "--max-seconds", "120"},
+            log);
+        std::smatch m;
+        std::string announce;
+        ASSERT_TRUE(e2e::WaitFor(
+            [&] {
+                announce = e2e::ReadFile(log);
+                return std::regex_search(announce, m, std::regex("tcp \\S+ (\\d+)"));
+            },
+            10))
+            << announce;
+        ComSetting com = settings::DefaultComSetting();
+        com.TYPE = kComTypeTcp;
+        com.TCP_AUTO_SEARCH = 0;
+        com.TCP_IP = 0x7F000001;
+        com.TCP_PORT = std::stoi(m[1]);
+        ASSERT_EQ(engine.OpenControlMiconEX(&com), 1);
+    }
     testing::TempDir dir_;
 };
 
@@ -161,27 +190,9 @@ bool Contains(const std::vector<std::string>& frames, const std::string& frame) 
 
 TEST_F(ActuatorEntryTest, TestMovesReachTheBoardSimulatorAsFrames) {
     const auto frames = dir_.path() / "frames.jsonl";
-    const auto log = dir_.path() / "board_sim.log";
-    e2e::Child board({std::string(RIG_BIN_DIR) + "/board_sim", "--tcp", "--host", "127.0.0.1",
-                      "--port", "0", "--out", frames.string(), "--max-seconds", "120"},
-                     log);
-    std::smatch m;
-    std::string announce;
-    ASSERT_TRUE(e2e::WaitFor(
-        [&] {
-            announce = e2e::ReadFile(log);
-            return std::regex_search(announce, m, std::regex("tcp \\S+ (\\d+)"));
-        },
-        10))
-        << announce;
-
+    std::unique_ptr<e2e::Child> board;  // outlives the engine's link, as a board would
     core::OrmcsEngine engine;
-    ComSetting com = settings::DefaultComSetting();
-    com.TYPE = kComTypeTcp;
-    com.TCP_AUTO_SEARCH = 0;
-    com.TCP_IP = 0x7F000001;
-    com.TCP_PORT = std::stoi(m[1]);
-    ASSERT_EQ(engine.OpenControlMiconEX(&com), 1);
+    ASSERT_NO_FATAL_FAILURE(StartBoardAndConnect(frames, engine, board));
     ActuatorSetting record = settings::DefaultActuatorSetting();  // 7-axis
     ASSERT_NE(engine.SetActuatorSetting(&record), -1);
 
@@ -227,26 +238,9 @@ TEST_F(ActuatorEntryTest, TestMovesReachTheBoardSimulatorAsFrames) {
 // moves to the centres the dialog shows, not to the saved ones.
 TEST_F(ActuatorEntryTest, AStopEndsTheEffectTestAndTheStopButtonMovesToTheShownCentre) {
     const auto frames = dir_.path() / "frames.jsonl";
-    const auto log = dir_.path() / "board_sim.log";
-    e2e::Child board({std::string(RIG_BIN_DIR) + "/board_sim", "--tcp", "--host", "127.0.0.1",
-                      "--port", "0", "--out", frames.string(), "--max-seconds", "120"},
-                     log);
-    std::smatch m;
-    std::string announce;
-    ASSERT_TRUE(e2e::WaitFor(
-        [&] {
-            announce = e2e::ReadFile(log);
-            return std::regex_search(announce, m, std::regex("tcp \\S+ (\\d+)"));
-        },
-        10))
-        << announce;
+    std::unique_ptr<e2e::Child> board;  // outlives the engine's link, as a board would
     core::OrmcsEngine engine;
-    ComSetting com = settings::DefaultComSetting();
-    com.TYPE = kComTypeTcp;
-    com.TCP_AUTO_SEARCH = 0;
-    com.TCP_IP = 0x7F000001;
-    com.TCP_PORT = std::stoi(m[1]);
-    ASSERT_EQ(engine.OpenControlMiconEX(&com), 1);
+    ASSERT_NO_FATAL_FAILURE(StartBoardAndConnect(frames, engine, board));
     ActuatorSetting record = settings::DefaultActuatorSetting();  // 7-axis, seat L saved at 1800
     ASSERT_NE(engine.SetActuatorSetting(&record), -1);
 
